@@ -1,0 +1,220 @@
+// The request driver: one process, one request. Takes the control fields, loads
+// the rule file, asserts the request as facts in their fixed order, runs.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/host.h"
+#include "host/request.h"
+#include "page/page.h"
+
+extern char **environ;
+
+std::string progName;
+bool progNameGiven = false;
+int numRules = -1;
+int suppressErrors = 0;
+
+namespace {
+
+// The server variables asserted after the environment. Four names end in a blank
+// and "HTTPS" stands twice, deliberately: the blanks keep those names from
+// matching any variable, and the engine drops the identical second fact.
+const char *const serverVariableNames[] = {
+    "ALL_HTTP", "ALL_RAW", "APPL_MD_PATH", "APPL_PHYSICAL_PATH", "AUTH_PASSWORD", "AUTH_TYPE", "AUTH_USER",
+    "CERT_COOKIE", "CERT_FLAGS", "CERT_ISSUER", "CERT_KEYSIZE", "CERT_SECRETKEYSIZE", "CERT_SERIALNUMBER",
+    "CERT_SERVER_ISSUER", "CERT_SERVER_SUBJECT", "CERT_SUBJECT", "CONTENT_LENGTH ", "CONTENT_TYPE",
+    "GATEWAY_INTERFACE", "HTTP_ACCEPT", "HTTP_ACCEPT_ENCODING", "HTTP_ACCEPT_LANGUAGE", "HTTP_CONNECTION ",
+    "HTTP_HOST", "HTTP_REFERER", "HTTP_UA_COLOR", "HTTP_UA_CPU", "HTTP_UA_OS", "HTTP_UA_PIXELS",
+    "HTTP_USER_AGENT", "HTTPS", "HTTPS", "HTTPS_KEYSIZE", "HTTPS_SECRETKEYSIZE", "HTTPS_SERVER_ISSUER",
+    "HTTPS_SERVER_SUBJECT", "INSTANCE_ID", "INSTANCE_META_PATH", "LOCAL_ADDR", "LOGON_USER", "PATH_INFO",
+    "PATH_INFO ", "PATH_TRANSLATED", "QUERY_STRING", "REMOTE_ADDR", "REMOTE_HOST ", "REMOTE_USER",
+    "REQUEST_METHOD", "SCRIPT_NAME", "SERVER_PORT", "SERVER_PORT_SECURE", "SERVER_PROTOCOL", "SERVER_SOFTWARE",
+    "URL"};
+
+bool isAsciiAlphanumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+bool environmentHas(const char *name) { return std::getenv(name) != nullptr; }
+
+int getEnvValue(const char *name, char *value) {
+  const char *found = std::getenv(name);
+  if (!found) return 0;
+  std::strncpy(value, found, 255);
+  value[255] = '\0';
+  return 1;
+}
+
+char *quotetopercent(char *text) {
+  for (char *c = text; *c; ++c)
+    if (*c == '"') *c = '%';
+  return text;
+}
+
+void quotetopercent(std::string &text) {
+  for (char &c : text)
+    if (c == '"') c = '%';
+}
+
+void *assertFact(const std::string &factText) { return engine::assertString(factText.c_str()); }
+
+// "(name value)" becomes "(name \"value\")", with a backslash before each double
+// quote and backslash of the value; a name holding a blank is cut at the blank.
+void *assertQuoted(const std::string &text) {
+  size_t blank = text.find(' ');
+  if (blank == std::string::npos || text.size() < 2) return assertFact(text);
+  std::string quoted(text, 0, blank);
+  quoted += " \"";
+  for (size_t i = blank + 1; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted.back() = '"';
+  quoted += ')';
+  return assertFact(quoted);
+}
+
+void assertNameValue(const char *text) {
+  const char *equals = std::strchr(text, '=');
+  std::string fact = "(";
+  if (equals) {
+    fact.append(text, static_cast<size_t>(equals - text));
+    fact += ' ';
+    fact += equals + 1;
+  } else {
+    fact += text;
+    fact += ' ';
+  }
+  fact += ')';
+  assertQuoted(fact);
+}
+
+void assertNameValueList(char **list) {
+  for (; list && *list; ++list) assertNameValue(*list);
+}
+
+void assertEnvironmentFacts() {
+  for (char **entry = environ; entry && *entry; ++entry) assertNameValue(*entry);
+}
+
+// Cookie facts hold only runs of ASCII letters and digits, unquoted: a name and
+// a value per pair, as the engine reads a symbol or a number.
+void assertCookieFacts() {
+  const char *cookies = std::getenv("HTTP_COOKIE");
+  if (!cookies) return;
+  const char *c = cookies;
+  for (;;) {
+    std::string fact = "(COOKIE_";
+    while (*c && !isAsciiAlphanumeric(*c)) ++c;
+    while (isAsciiAlphanumeric(*c)) fact += *c++;
+    fact += ' ';
+    while (*c && !isAsciiAlphanumeric(*c)) ++c;
+    while (isAsciiAlphanumeric(*c)) fact += *c++;
+    fact += ')';
+    assertFact(fact);
+    if (!*c) break;
+  }
+}
+
+// A server variable's value is taken whole, so that its fact is the same as the
+// environment fact of that variable and the engine keeps only one of them.
+void assertServerFacts() {
+  for (const char *name : serverVariableNames)
+    if (const char *value = std::getenv(name)) assertQuoted(std::string("(") + name + " " + value + ")");
+  if (environmentHas("Testing")) traceOn = 1;
+}
+
+// Header texts of form fields named "COOKIE_...": the name after the first "_"
+// and the value, written without a line end.
+void DoFormCookie(std::string &name, const std::string &value) {
+  quotetopercent(name);
+  size_t underscore = name.find('_');
+  std::string cookieName = underscore == std::string::npos ? name : name.substr(underscore + 1);
+  writeHeaderText("Set-Cookie: " + cookieName + "=" + value + "; ");
+}
+
+int GenericCLIPS() {
+  traceStep(0, "in GenericCLIPS");
+  for (FieldNode *field = fieldList.head; field; field = field->next) {
+    if (field->name == "prog_name") {
+      progName = field->value;
+      progNameGiven = true;
+    } else if (field->name == "num_rules") {
+      numRules = std::atoi(field->value.c_str());
+    } else if (field->name == "suppress_errors") {
+      suppressErrors = std::atoi(field->value.c_str());
+    } else if (earlierBuild && field->name == "log_file") {
+      setLogFileFromRequest(field->value);
+    }
+  }
+
+  bool runProgram = true;
+  if (!progNameGiven) {
+    wr_log("No program found");
+    err_msg("\n\nNo program specified.");
+    if (!earlierBuild) std::exit(0);
+    runProgram = false;
+  }
+  if (runProgram && engine::load(progName.c_str()) == 0) {
+    pagePrint("\n\nError loading |" + escapeMarkup(progName) + "|\n");
+    wr_log("\n\nError loading |" + progName + "|\n");
+    if (!earlierBuild) std::exit(66);
+  }
+  traceStep(0, "loaded program");
+
+  engine::reset();
+  assertEnvironmentFacts();
+  assertCookieFacts();
+  assertServerFacts();
+  for (FieldNode *field = fieldList.head; field; field = field->next) {
+    assertQuoted("(" + field->name + " " + field->value + ")");
+    if (field->name.compare(0, 7, "COOKIE_") == 0) DoFormCookie(field->name, field->value);
+  }
+  traceStep(0, "asserted facts");
+
+  // A request fact that did not parse leaves the engine's halt and error flags
+  // set; the rules still run.
+  engine::clearErrorFlags();
+  engine::run(numRules);
+  traceStep(0, "ran rules");
+  return 0;
+}
+
+namespace {
+void startEngine() {
+  engine::create();
+  engine::addPageRouter(notePageOutput);
+}
+}  // namespace
+
+void registerLogRouter();
+
+int runRequest() {
+  traceStep(0, "in runRequest");
+  setDefaultAttributes();
+  if (!earlierBuild) startEngine();
+  readFormInput();
+  pagePrint("Content-Type: text/html\n");
+  GenericCLIPS();
+  freeFieldList();
+  pagePrint("\n</BODY>\n</HTML>\n");
+  if (traceOn) wr_log("about to add router  StartCLIPS\n");
+  return 1;
+}
+
+int StartCLIPS() {
+  traceOn = 0;
+  traceStep(0, "in StartCLIPS");
+  if (earlierBuild) {
+    startEngine();
+    registerLogRouter();
+  }
+  runRequest();
+  if (earlierBuild) engine::deleteRouter("trace");
+  return 0;
+}

@@ -1,0 +1,282 @@
+// The engine facade over the CLIPS 6.30 environment interface.
+#include "host/engine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <clips/clips.h>
+}
+
+namespace {
+
+void *theEnvironment = nullptr;
+
+// The logical names that the page router takes over: the engine's standard
+// output names and "wclips", the name under which the program prints its page.
+const char *const pageNames[] = {"wclips", "stdout", "wdisplay", "wdialog", "wtrace", "werror", "wwarning"};
+
+int pageRouterQuery(void *, const char *logicalName) {
+  for (const char *name : pageNames)
+    if (std::strcmp(name, logicalName) == 0) return TRUE;
+  return FALSE;
+}
+
+// Every page write reaches the web server at once, so nothing is lost when the
+// process ends early with an exit code.
+void (*pageWritten)() = nullptr;
+
+int pageRouterPrint(void *, const char *, const char *text) {
+  if (pageWritten) pageWritten();
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+  return TRUE;
+}
+
+int pageRouterExit(void *, int) { return TRUE; }
+
+struct OwnRouter {
+  std::string name;
+  bool (*query)(const char *);
+  engine::RouterPrint print;
+  engine::RouterExit exit;
+};
+
+std::vector<OwnRouter> ownRouters;
+
+const OwnRouter *routerFor(void *environment) {
+  // The engine hands back the context pointer that the router was added with.
+  return static_cast<const OwnRouter *>(GetEnvironmentRouterContext(environment));
+}
+
+int ownRouterQuery(void *environment, const char *logicalName) {
+  const OwnRouter *router = routerFor(environment);
+  return router && router->query(logicalName) ? TRUE : FALSE;
+}
+
+int ownRouterPrint(void *environment, const char *logicalName, const char *text) {
+  const OwnRouter *router = routerFor(environment);
+  if (router && router->print) router->print(logicalName, text);
+  return TRUE;
+}
+
+int ownRouterExit(void *environment, int code) {
+  const OwnRouter *router = routerFor(environment);
+  if (router && router->exit) router->exit(code);
+  return TRUE;
+}
+
+int typeCode(engine::Type type) {
+  switch (type) {
+    case engine::Type::integer: return INTEGER;
+    case engine::Type::string: return STRING;
+    case engine::Type::multifield: return MULTIFIELD;
+  }
+  return STRING;
+}
+
+}  // namespace
+
+namespace engine {
+
+void create() {
+  if (!theEnvironment) theEnvironment = CreateEnvironment();
+}
+
+bool created() { return theEnvironment != nullptr; }
+
+void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName) {
+  EnvDefineFunction(theEnvironment, ruleName, letter, entry, functionName);
+}
+
+void addPageRouter(void (*written)()) {
+  pageWritten = written;
+  EnvAddRouter(theEnvironment, "kestrelon-page", 10, pageRouterQuery, pageRouterPrint, nullptr, nullptr,
+               pageRouterExit);
+}
+
+void addRouter(const char *name, int priority, bool (*query)(const char *), RouterPrint print,
+               RouterExit exit) {
+  ownRouters.reserve(8);  // contexts point into the vector: never let it move
+  if (ownRouters.size() == ownRouters.capacity()) return;
+  ownRouters.push_back(OwnRouter{name, query, print, exit});
+  EnvAddRouterWithContext(theEnvironment, name, priority, ownRouterQuery, ownRouterPrint, nullptr, nullptr,
+                          ownRouterExit, &ownRouters.back());
+}
+
+void deleteRouter(const char *name) { EnvDeleteRouter(theEnvironment, name); }
+
+void print(const char *logicalName, const char *text) { EnvPrintRouter(theEnvironment, logicalName, text); }
+
+int load(const char *fileName) { return EnvLoad(theEnvironment, fileName); }
+
+void reset() { EnvReset(theEnvironment); }
+
+long long run(long long limit) { return EnvRun(theEnvironment, limit); }
+
+void *assertString(const char *factText) { return EnvAssertString(theEnvironment, factText); }
+
+void *nextFact(void *fact) { return EnvGetNextFact(theEnvironment, fact); }
+
+std::string factText(void *fact) {
+  // The pretty-print form is written into a caller's room; grow it until the
+  // whole fact fits, so that a long fact is never cut.
+  std::vector<char> room(1024);
+  for (;;) {
+    EnvGetFactPPForm(theEnvironment, room.data(), room.size(), fact);
+    size_t used = std::strlen(room.data());
+    if (used + 1 < room.size() || room.size() >= (1u << 24)) return std::string(room.data(), used);
+    room.resize(room.size() * 4);
+  }
+}
+
+std::string factRelation(void *fact) {
+  struct fact *theFact = static_cast<struct fact *>(fact);
+  return ValueToString(theFact->whichDeftemplate->header.name);
+}
+
+bool factIsTemplate(void *fact) {
+  struct fact *theFact = static_cast<struct fact *>(fact);
+  return !theFact->whichDeftemplate->implied;
+}
+
+void retract(void *fact) { EnvRetract(theEnvironment, fact); }
+
+void *makeInstance(const char *instanceText) { return EnvMakeInstance(theEnvironment, instanceText); }
+
+void setHaltExecution(bool value) { SetHaltExecution(theEnvironment, value ? TRUE : FALSE); }
+
+bool haltExecution() { return GetHaltExecution(theEnvironment) != 0; }
+
+bool evaluationError() { return GetEvaluationError(theEnvironment) != 0; }
+
+void clearErrorFlags() {
+  SetHaltExecution(theEnvironment, FALSE);
+  SetEvaluationError(theEnvironment, FALSE);
+}
+
+int argCount() { return EnvRtnArgCount(theEnvironment); }
+
+int argCountCheck(const char *functionName, Count relation, int count) {
+  int code = EXACTLY;
+  if (relation == Count::atLeast) code = AT_LEAST;
+  if (relation == Count::noMoreThan) code = NO_MORE_THAN;
+  return EnvArgCountCheck(theEnvironment, functionName, code, count);
+}
+
+const char *argLexeme(int position) { return EnvRtnLexeme(theEnvironment, position); }
+
+long long argLong(int position) { return EnvRtnLong(theEnvironment, position); }
+
+double argDouble(int position) { return EnvRtnDouble(theEnvironment, position); }
+
+bool argTypeCheck(const char *functionName, int position, Type type) {
+  DATA_OBJECT value;
+  return EnvArgTypeCheck(theEnvironment, functionName, position, typeCode(type), &value) != 0;
+}
+
+namespace {
+int argType(int position) {
+  if (position < 1 || position > EnvRtnArgCount(theEnvironment)) return -1;
+  DATA_OBJECT value;
+  EnvRtnUnknown(theEnvironment, position, &value);
+  return GetType(value);
+}
+}  // namespace
+
+bool argIsText(int position) {
+  int type = argType(position);
+  return type == SYMBOL || type == STRING || type == INSTANCE_NAME;
+}
+
+bool argIsNumber(int position) {
+  int type = argType(position);
+  return type == INTEGER || type == FLOAT;
+}
+
+void *addSymbol(const char *text) { return EnvAddSymbol(theEnvironment, text); }
+
+}  // namespace engine
+
+// The engine calls this hook while it creates the environment; it enters every
+// rule-callable function of the program.
+void UserFunctions();
+
+extern "C" void EnvUserFunctions(void *environment) {
+  theEnvironment = environment;
+  UserFunctions();
+}
+
+#if !KESTRELON_EARLIER
+// The engine's error tolerance. These definitions replace the engine library's
+// own for every caller inside the library too, since the library calls them
+// through its procedure linkage table; the library's originals are reached with
+// dlsym(RTLD_NEXT). While the switch is off they behave as the engine's own.
+#include <dlfcn.h>
+
+extern int tolerateErrors;
+
+namespace {
+
+template <typename Function>
+Function original(const char *name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// Set while the engine's fact parser reports local variables in a fact text:
+// under tolerance that report sets no evaluation error.
+bool reportingLocalVariables = false;
+
+}  // namespace
+
+extern "C" {
+
+void SetEvaluationError(void *theEnv, intBool value) {
+  if (tolerateErrors && reportingLocalVariables) {
+    reportingLocalVariables = false;
+    return;
+  }
+  EvaluationData(theEnv)->EvaluationError = value;
+  if (value == TRUE && !tolerateErrors) EvaluationData(theEnv)->HaltExecution = TRUE;
+}
+
+void SetHaltExecution(void *theEnv, int value) {
+  if (tolerateErrors) return;
+  EvaluationData(theEnv)->HaltExecution = value;
+}
+
+void LocalVariableErrorMessage(void *theEnv, const char *byWhat) {
+  static auto engineOwn = original<void (*)(void *, const char *)>("LocalVariableErrorMessage");
+  engineOwn(theEnv, byWhat);
+  reportingLocalVariables = std::strcmp(byWhat, "the assert-string function") == 0;
+}
+
+struct fact *StringToFact(void *theEnv, const char *text) {
+  static auto engineOwn = original<struct fact *(*)(void *, const char *)>("StringToFact");
+  struct fact *parsed = engineOwn(theEnv, text);
+  reportingLocalVariables = false;
+  return parsed;
+}
+
+// Under tolerance a text that does not parse asserts the initial fact instead,
+// which adds nothing unless the rules have retracted it.
+void *EnvAssertString(void *theEnv, const char *text) {
+  struct fact *parsed = StringToFact(theEnv, text);
+  if (!parsed && tolerateErrors) parsed = StringToFact(theEnv, "(initial-fact)");
+  if (!parsed) return nullptr;
+  return EnvAssert(theEnv, parsed);
+}
+
+// Under tolerance the halt report after a procedure body is left out; the body's
+// locals are released and the caller's restored either way.
+void EvaluateProcActions(void *theEnv, struct defmodule *theModule, EXPRESSION *actions, int localCount,
+                         DATA_OBJECT *result, void (*reporter)(void *)) {
+  static auto engineOwn =
+      original<void (*)(void *, struct defmodule *, EXPRESSION *, int, DATA_OBJECT *, void (*)(void *))>(
+          "EvaluateProcActions");
+  engineOwn(theEnv, theModule, actions, localCount, result, tolerateErrors ? nullptr : reporter);
+}
+
+}  // extern "C"
+#endif

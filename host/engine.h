@@ -1,0 +1,81 @@
+// The engine facade: the one place that knows the rule engine's own interface.
+// Everything else in the program talks to the engine through these calls, so the
+// engine's headers (and the macros they define) stay inside engine.cpp.
+#ifndef KESTRELON_HOST_ENGINE_H
+#define KESTRELON_HOST_ENGINE_H
+
+#include <string>
+
+namespace engine {
+
+// What a rule-callable function's entry point looks like to the engine: it is
+// called with the environment and returns according to its return letter.
+using EntryPoint = int (*)(void *environment);
+
+// Argument-count relations of the engine's count check.
+enum class Count { exactly, atLeast, noMoreThan };
+
+// Argument types of the engine's type check.
+enum class Type { integer, string, multifield };
+
+// Creates the one environment of the process; the engine calls the registration
+// hook (UserFunctions) while doing so. Safe to call once only.
+void create();
+bool created();
+
+// Registers one rule-language name.
+void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName);
+
+// Adds the router that sends the engine's standard logical names and "wclips" to
+// standard output, flushed after every write; written() is told before each write.
+void addPageRouter(void (*written)());
+
+// A router of the rules' own: recognises one logical name, writes to a callback.
+using RouterPrint = void (*)(const char *logicalName, const char *text);
+using RouterExit = void (*)(int code);
+void addRouter(const char *name, int priority, bool (*query)(const char *logicalName),
+               RouterPrint print, RouterExit exit);
+void deleteRouter(const char *name);
+
+// Writes a text to a logical name through the engine's router.
+void print(const char *logicalName, const char *text);
+
+// Loads a construct file: 0 when it cannot be opened, 1 when all loaded, -1 when
+// some constructs had errors.
+int load(const char *fileName);
+void reset();
+long long run(long long limit);
+
+// Asserts a fact from its text; null when the engine refuses it.
+void *assertString(const char *factText);
+
+// The fact list, in order; pass null for the first fact.
+void *nextFact(void *fact);
+std::string factText(void *fact);
+std::string factRelation(void *fact);
+bool factIsTemplate(void *fact);
+void retract(void *fact);
+
+// Creates an instance from its text; null when the engine refuses it.
+void *makeInstance(const char *instanceText);
+
+// The engine's evaluation-error and halt flags.
+void setHaltExecution(bool value);
+bool haltExecution();
+bool evaluationError();
+void clearErrorFlags();
+
+// Argument access inside a rule-callable function.
+int argCount();
+int argCountCheck(const char *functionName, Count relation, int count);
+const char *argLexeme(int position);  // null for a missing or non-text argument
+long long argLong(int position);
+double argDouble(int position);
+bool argTypeCheck(const char *functionName, int position, Type type);
+bool argIsText(int position);   // symbol, string or instance name
+bool argIsNumber(int position); // integer or float
+void *addSymbol(const char *text);
+
+}  // namespace engine
+
+#endif

@@ -1,0 +1,91 @@
+// The request host: what the other folders of the program use of it.
+#ifndef KESTRELON_HOST_HOST_H
+#define KESTRELON_HOST_HOST_H
+
+#include <string>
+
+#include "host/engine.h"
+
+// The earlier build is the same sources compiled with KESTRELON_EARLIER=1; its
+// differences stand next to the current build's code, chosen by this constant.
+#ifndef KESTRELON_EARLIER
+#define KESTRELON_EARLIER 0
+#endif
+constexpr bool earlierBuild = KESTRELON_EARLIER != 0;
+
+// Control values taken from the request's control fields.
+extern std::string progName;
+extern bool progNameGiven;
+extern int numRules;
+extern int suppressErrors;
+
+// Trace switch: set when the environment variable "Testing" exists (and, in the
+// earlier build, when a log file name is taken from the request).
+extern int traceOn;
+
+// The engine's error tolerance switch (current build): while non-zero, evaluation
+// errors are reported but no longer halt the rule run.
+extern int tolerateErrors;
+
+// Request driver.
+int StartCLIPS();
+int runRequest();
+int GenericCLIPS();
+
+// Error page and log.
+void err_msg(const char *message);
+void closeErrorPage();
+void wr_log(const char *message);
+void wr_log(const std::string &message);
+// The earlier build's control field log_file: a ".log" name becomes the log file
+// and switches tracing on.
+void setLogFileFromRequest(const std::string &name);
+[[noreturn]] void inputErrorPage();
+
+// The earlier build's step trace in "test.txt"; does nothing in the current build.
+void traceStep(int number, const char *step);
+
+// Environment helpers. getEnvValue copies at most 255 characters of the value
+// into the caller's room of 256 bytes.
+int getEnvValue(const char *name, char *value);
+bool environmentHas(const char *name);
+char *quotetopercent(char *text);
+void quotetopercent(std::string &text);
+
+// Writes "<", ">", "&" and the double quote as their character references, for
+// copies of outside texts in the system's own messages.
+std::string escapeMarkup(const std::string &text);
+
+// Writing to the page, through the engine's router under "wclips". Texts from
+// rules and requests are always arguments, never the format.
+void pagePrint(const char *text);
+void pagePrint(const std::string &text);
+void pagePrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// The common shape of a rule-callable function's argument access.
+int argCount();
+// The engine's own count check: its message and halt on failure; true when the
+// count satisfies the relation.
+bool checkArgCount(const char *functionName, engine::Count relation, int count);
+// Argument n as text; empty (never null) when the engine gives none, in which
+// case the engine has already reported it.
+std::string argText(int position);
+long long argLong(int position);
+double argDouble(int position);
+// A text result of a letter "s" function, interned in the engine's symbol table.
+void *textResult(const std::string &text);
+
+// Asserts a fact text, the engine's way; null when refused.
+void *assertFact(const std::string &factText);
+
+// Rule-callable functions of the request host.
+void StartLog();
+void ReportErrors();
+// The earlier build's router "log", into the file that StartLog opened.
+void registerLogRouter();
+
+// The registration hook that the engine calls while it starts.
+void UserFunctions();
+
+#endif

@@ -1,0 +1,4 @@
+// The program's entry: what the framework's start does.
+#include "platform/app/app.h"
+
+int main() { return AfxWinMain(); }

@@ -1,0 +1,63 @@
+// The one registration table: every rule-language name, its return letter, the
+// function and the function's name. Synonyms are rows of their own.
+#include "host/registry.h"
+
+#include "page/page.h"
+
+namespace {
+
+const Registration table[] = {
+    // request host
+    RULE_V("StartLog", StartLog),
+#if !KESTRELON_EARLIER
+    RULE_V("ReportErrors", ReportErrors),
+#endif
+
+    // title and page attributes
+    RULE_V("Title", setTitle),
+    RULE_V("title", setTitle),
+    RULE_V("Background", background),
+    RULE_V("background", background),
+    RULE_V("Text", setText),
+    RULE_V("text", setText),
+    RULE_V("Alink", setAlink),
+    RULE_V("alink", setAlink),
+    RULE_V("Tile", tile),
+    RULE_V("tile", tile),
+    RULE_V("Vlink", setVlink),
+    RULE_V("vlink", setVlink),
+    RULE_V("Glink", genericLink),
+    RULE_V("glink", genericLink),
+
+    // text, links, headings and pictures
+
+    // forms
+
+    // cookies and environment
+
+    // scripts
+
+    // tables
+
+    // text codec
+
+    // images
+};
+
+}  // namespace
+
+const Registration *registrationTable(size_t &count) {
+  count = sizeof table / sizeof table[0];
+  return table;
+}
+
+void registry::reportEscaped(const char *what) {
+  wr_log(std::string("A rule-callable function failed: ") + what);
+}
+
+void UserFunctions() {
+  size_t count = 0;
+  const Registration *rows = registrationTable(count);
+  for (size_t i = 0; i < count; ++i)
+    engine::defineFunction(rows[i].ruleName, rows[i].letter, rows[i].entry, rows[i].functionName);
+}

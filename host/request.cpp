@@ -1,0 +1,205 @@
+// Request decoding: the CGI environment and a POST body become the request
+// field list, in the order in which the fields arrive.
+#include "host/request.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host.h"
+
+FieldList fieldList;
+
+unsigned char hexPairValue(char first, char second) {
+  // Deliberately unchecked: any pair yields the byte this arithmetic gives, so
+  // "%zz" decodes to "S" as it always has.
+  auto digit = [](unsigned char c) { return c < 'A' ? c - '0' : (c & ~0x20) - 55; };
+  return static_cast<unsigned char>(16 * digit(first) + digit(second));
+}
+
+void decodePercents(std::string &text) {
+  size_t write = 0;
+  size_t length = text.size();
+  for (size_t read = 0; read < length; ++read) {
+    char c = text[read];
+    if (c == '%' && length - read > 2) {
+      c = static_cast<char>(hexPairValue(text[read + 1], text[read + 2]));
+      read += 2;
+    }
+    if (c == '\0') break;
+    text[write++] = c;
+  }
+  text.resize(write);
+}
+
+void plusToBlank(std::string &text) {
+  for (char &c : text)
+    if (c == '+') c = ' ';
+}
+
+void appendField(FieldNode *node) {
+  node->next = nullptr;
+  if (!fieldList.head)
+    fieldList.head = node;
+  else
+    fieldList.tail->next = node;
+  fieldList.tail = node;
+}
+
+void freeFieldList() {
+  fieldList.cursor = fieldList.head;
+  while (fieldList.cursor) {
+    FieldNode *next = fieldList.cursor->next;
+    if (traceOn) wr_log("\nLISTNAME IS");
+    delete fieldList.cursor;
+    fieldList.cursor = next;
+  }
+  fieldList.head = fieldList.tail = nullptr;
+}
+
+std::string readWord(std::FILE *stream, char stop, long &remaining) {
+  std::string word;
+  word.reserve(1024);
+  for (;;) {
+    int c = std::getc(stream);
+    --remaining;
+    if (c == EOF || c == static_cast<unsigned char>(stop)) break;
+    word += static_cast<char>(c);
+    if (remaining == 0) break;
+  }
+  return word;
+}
+
+bool splitWord(std::string &text, char stop, std::string &before) {
+  if (text.empty()) return false;
+  size_t at = text.find(stop);
+  if (at == std::string::npos) {
+    before = text;
+    text.clear();
+  } else {
+    before = text.substr(0, at);
+    text.erase(0, at + 1);
+  }
+  return true;
+}
+
+namespace {
+
+void addField(std::string name, std::string value) {
+  FieldNode *node = new FieldNode;
+  node->name = std::move(name);
+  node->value = std::move(value);
+  appendField(node);
+  traceStep(0, "created entry");
+}
+
+// A form body: words separated by "&", each decoded whole before it is split
+// at its first "=", so an encoded "=" in a name splits it too.
+int readFormBody(int count) {
+  const char *length = std::getenv("CONTENT_LENGTH");
+  long remaining = length ? std::atoi(length) : 0;
+  while (remaining != 0 && !std::feof(stdin)) {
+    std::string word = readWord(stdin, '&', remaining);
+    plusToBlank(word);
+    decodePercents(word);
+    std::string name;
+    if (!splitWord(word, '=', name)) continue;
+    addField(std::move(name), std::move(word));
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+int doGetMethod(const char *query, int count) {
+  size_t n = std::strlen(query);
+  size_t position = 0;
+  while (position < n && query[position] != '\0') {
+    size_t start = position;
+    while (position < n && query[position] != '=' && query[position] != '&') ++position;
+    std::string name(query + start, position - start);
+    while (position < n && (query[position] == '&' || query[position] == '=')) ++position;
+    start = position;
+    while (position < n && query[position] != '&') ++position;
+    std::string value(query + start, position - start);
+    plusToBlank(name);
+    plusToBlank(value);
+    decodePercents(value);
+    addField(std::move(name), std::move(value));
+    ++position;
+    ++count;
+  }
+  return count;
+}
+
+int readFormInput() {
+  const char *method = std::getenv("REQUEST_METHOD");
+  const char *contentType = std::getenv("CONTENT_TYPE");
+  if (method && std::strcmp(method, "POST") == 0) {
+    if (!contentType || std::strcmp(contentType, "application/x-www-form-urlencoded") != 0) {
+      wr_log("Script can only be used to decode form results");
+      if (!earlierBuild) std::exit(67);
+    }
+    fieldList.count = readFormBody(fieldList.count);
+  } else if (method && std::strcmp(method, "GET") == 0) {
+    const char *query = std::getenv("QUERY_STRING");
+    fieldList.count = doGetMethod(query ? query : "", fieldList.count);
+  } else {
+    std::fputs("Kestrelon must be called from a web server the CGI, not from the command line.", stdout);
+    std::exit(-101);
+  }
+  return fieldList.count;
+}
+
+// The list routines below keep the tail right, so that a later append never
+// links to a released node.
+namespace {
+FieldNode *predecessorOf(FieldNode *node) {
+  for (FieldNode *walk = fieldList.head; walk; walk = walk->next)
+    if (walk->next == node) return walk;
+  return nullptr;
+}
+}  // namespace
+
+void removeField(FieldNode *node) {
+  FieldNode *before = predecessorOf(node);
+  if (!before) return;
+  before->next = node->next;
+  if (fieldList.tail == node) fieldList.tail = before;
+  delete node;
+}
+
+void replaceField(FieldNode *replacement, FieldNode *old) {
+  FieldNode *before = predecessorOf(old);
+  if (!before) return;
+  before->next = replacement;
+  replacement->next = old->next;
+  if (fieldList.tail == old) fieldList.tail = replacement;
+  delete old;
+}
+
+void cutAtLineEnd(std::string &text) {
+  size_t at = text.find('\n');
+  if (at != std::string::npos) text.resize(at);
+}
+
+void trimBlanks(std::string &text) {
+  size_t start = 0;
+  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+  text.erase(0, start);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+}
+
+void remoteIdentity(char *text, size_t room) {
+  if (room == 0) return;
+  std::string identity;
+  if (const char *user = std::getenv("REMOTE_USER")) identity = std::string(user) + "@";
+  const char *host = std::getenv("REMOTE_HOST");
+  if (!host) host = std::getenv("REMOTE_ADDR");
+  if (host) identity += host;
+  if (identity.empty()) identity = "Unknown";
+  size_t length = identity.size() < room ? identity.size() : room - 1;
+  std::memcpy(text, identity.data(), length);
+  text[length] = '\0';
+}

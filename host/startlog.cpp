@@ -1,0 +1,32 @@
+// The rules' own log file, and the earlier build's router "log" that fills it.
+#include <cstdio>
+#include <cstring>
+
+#include "host/host.h"
+
+namespace {
+
+std::FILE *startLogFile = nullptr;
+
+bool logRouterQuery(const char *logicalName) { return std::strcmp(logicalName, "log") == 0; }
+
+void logRouterPrint(const char *, const char *text) {
+  if (startLogFile) std::fputs(text, startLogFile);
+}
+
+void logRouterExit(int) {
+  if (startLogFile) std::fclose(startLogFile);
+  startLogFile = nullptr;
+}
+
+}  // namespace
+
+// A second call replaces the handle; the earlier file stays open until the
+// process ends.
+void StartLog() {
+  std::string name = argText(1);
+  startLogFile = std::fopen(name.c_str(), "a");
+  if (!startLogFile) pagePrint("Log file could not be opened");
+}
+
+void registerLogRouter() { engine::addRouter("log", 20, logRouterQuery, logRouterPrint, logRouterExit); }

@@ -1,0 +1,86 @@
+// Page generation: the page state that every page-writing function shares, the
+// guards that keep the order of a response, and the header-text writer.
+#ifndef KESTRELON_PAGE_PAGE_H
+#define KESTRELON_PAGE_PAGE_H
+
+#include <string>
+
+// The start values of the six page attributes.
+struct PageAttributes {
+  const char *bgColor;
+  const char *textColor;
+  const char *alinkColor;
+  const char *vlinkColor;
+  const char *linkColor;
+  const char *tileImage;
+};
+extern const PageAttributes defaultAttributes;
+
+// One record per process: the process serves one request.
+struct PageState {
+  int titleSet = 0;  // the head is written and the header block closed
+  std::string pageTitle;
+  std::string bgColor = "#000000";
+  std::string textColor = "#FFFFFF";
+  std::string alinkColor = "#0000FF";
+  std::string vlinkColor = "#00FF00";
+  std::string linkColor = "#666666";
+  std::string tileImage = "NULL";  // the four letters "NULL" mean no background image
+  int formOpen = 0;
+  int tableDepth = 0;
+  int rowDepth = 0;
+  int itemDepth = 0;
+  int titleErrorShown = 0;
+  int popUp2Count = 0;
+  int buttonClickCount = 1;
+  char bubbleHelpLetter = 'a';
+  // A cookie text was the last thing written, so its header line is still open.
+  bool cookieLineOpen = false;
+};
+extern PageState pageState;
+
+// Sets the six attributes to their start values.
+void setDefaultAttributes();
+
+// Page-order guards. requireTitle ends the process with exit code 23 before the
+// title; refuseAfterTitle with 22 after it (the earlier build writes the message
+// and goes on). titleNotice writes the before-title notice and halts the run.
+void requireTitle(const char *attempted);
+void titleNotice(const char *attempted);
+void forceTitleNotice(const char *attempted);
+void exitNotice(int value);
+void refuseAfterTitle(const char *message);
+
+// Writes one header text such as "Set-Cookie: a=1; ". A carriage return or line
+// feed inside it is written as %0D or %0A, so that no text can start a header
+// line of its own; a cookie text that follows another on its line first ends
+// that line, so that each cookie stands on a header line of its own.
+void writeHeaderText(const std::string &text);
+
+// Called by the page router for every other write: the header line that a
+// cookie text left open is then no longer the last thing written.
+void notePageOutput();
+
+// Title and page attributes (rule-callable).
+void setTitle();
+void background();
+void setText();
+void setAlink();
+void clink();
+void tile();
+void setVlink();
+void genericLink();
+
+// Text, links, headings and pictures (rule-callable).
+
+// Forms (rule-callable).
+
+// Cookies and environment (rule-callable).
+
+// Scripts (rule-callable).
+
+// Tables (rule-callable).
+
+// Text codec (rule-callable).
+
+#endif

@@ -1,0 +1,121 @@
+"""Case rows for the CGI runner: one request in, exit status, page bytes and log out."""
+
+import re
+
+HEADER = "Content-Type: text/html\n"
+FOOTER = "\n</BODY>\n</HTML>\n"
+
+DEFAULT_BODY = ('<BODY  bgcolor="#000000" text="#FFFFFF" alink="#0000FF" '
+                'vlink="#00FF00" link="#666666">')
+
+
+def title_head(title, cache=True, body=DEFAULT_BODY):
+    """What (Title title) writes with the default attributes."""
+    meta = '\n<META HTTP-EQUIV="Pragma" CONTENT="no-cache">' if cache else ""
+    return ("\n\n<html>\n<HEAD>\n" + meta + "\n<TITLE>" + title + "</TITLE>\n</HEAD>\n\n" + body)
+
+
+def page(body):
+    """A whole response: the driver's header line, the body, the closing tags."""
+    return HEADER + body + FOOTER
+
+
+def GET(query=None, **env):
+    e = {"REQUEST_METHOD": "GET"}
+    if query is not None:
+        e["QUERY_STRING"] = query
+    e.update(env)
+    return e, b""
+
+
+def POST(body, length=None, content_type="application/x-www-form-urlencoded", **env):
+    data = body.encode("latin-1") if isinstance(body, str) else body
+    e = {"REQUEST_METHOD": "POST"}
+    if content_type is not None:
+        e["CONTENT_TYPE"] = content_type
+    if length is not False:
+        e["CONTENT_LENGTH"] = str(len(data) if length is None else length)
+    e.update(env)
+    return e, data
+
+
+class Case:
+    """One request and what must come of it.
+
+    Expected values may be given once for both programs, or as a dict with the
+    keys "current" and "earlier" when the two builds differ. None means the
+    item is not checked. log is the exact text of the log file (KESTRELON.LOG
+    unless log_name says otherwise); the earlier build's time stamps are taken
+    off each line before the comparison. files maps a file name in the working
+    directory to its expected text after the run (None: must not exist).
+    """
+
+    def __init__(self, name, request, files_in=None, status=0, stdout=None, stdout_re=None,
+                 log=None, log_name="KESTRELON.LOG", files=None, builds="both"):
+        self.name = name
+        self.env, self.stdin = request
+        self.files_in = files_in or {}
+        self.status = status
+        self.stdout = stdout
+        self.stdout_re = stdout_re
+        self.log = log
+        self.log_name = log_name
+        self.files = files or {}
+        self.builds = builds
+
+
+def for_build(value, build):
+    if isinstance(value, dict) and set(value) <= {"current", "earlier"}:
+        return value.get(build)
+    return value
+
+
+STAMP = re.compile(r"^[A-Z][a-z]+ \d\d, \d{4} at \d\d:\d\d:\d\d, ", re.M)
+
+
+def strip_stamps(text):
+    return STAMP.sub("", text)
+
+
+SHOW_FACTS = "(defrule show (declare (salience -1000)) => (facts))\n"
+
+
+def facts_listing(*facts):
+    """What (facts) prints for these facts, numbered from f-0 (the initial fact first)."""
+    lines = ["f-%-5d %s\n" % (i, f) for i, f in enumerate(("(initial-fact)",) + facts)]
+    count = len(facts) + 1
+    return "".join(lines) + "For a total of %d fact%s.\n" % (count, "" if count == 1 else "s")
+
+
+def env_facts(env):
+    """The quoted environment facts of a request, in the environment's order."""
+    out = []
+    for name, value in env.items():
+        out.append('(%s "%s")' % (name, value.replace("\\", "\\\\").replace('"', '\\"')))
+    return out
+
+
+def error_section(message, before_title=True, build="current", contact="webmaster@localhost"):
+    """What err_msg writes for one message."""
+    out = ""
+    if before_title:
+        out += "Content-type: text/html\n\n<TITLE> Kestrelon Error</TITLE>\n"
+    out += "\n\n<H2> Kestrelon Error</H2>\n<HR>An error occurred in Kestrelon.  Please \n"
+    if build == "earlier":
+        out += "report this problem to the maintainers of the \nKestrelon script at <I>" + contact
+    else:
+        out += "report this problem to the maintainers of the website.\n"
+    out += "</I>.  Thank you. <P>\n"
+    out += "Error Message: " + message + "\n<P>\n"
+    out += ("The data entered should still be available from your viewer by using BACK to return to the "
+            "previous form.  Any lost data may also be available in logs maintained at the Kestrelon "
+            "server, please inquire by e-mail.<P>")
+    return out + "<HR>\n"
+
+
+def both(fn):
+    """An expected value for each build, made by fn(build)."""
+    return {"current": fn("current"), "earlier": fn("earlier")}
+
+
+NO_PROGRAM_LOG = "No program found\nerr_msg called with \n\nNo program specified.\n\n\nNo program specified.\n"

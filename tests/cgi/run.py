@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Runs one case table against one program, as a web server would start it.
+
+Each case gets a fresh working directory with its fixture files, an environment
+holding only what the case gives, and its standard input; the exit status, the
+exact bytes of standard output, the log file and other files are then checked.
+"""
+
+import argparse
+import importlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "tables"))
+
+from cgicase import for_build, strip_stamps  # noqa: E402
+
+
+def build_of(program):
+    return "earlier" if os.path.basename(program).endswith("3") else "current"
+
+
+def text(data):
+    return data.decode("latin-1") if isinstance(data, bytes) else data
+
+
+def differs(what, got, expected):
+    """A short report of where two texts first differ."""
+    at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
+    start = max(0, at - 200)
+    return ("%s differs at byte %d (lengths %d, %d):\n  got      %r\n  expected %r"
+            % (what, at, len(got), len(expected), got[start:at + 200], expected[start:at + 200]))
+
+
+def run_case(case, program, build, keep):
+    failures = []
+    work = tempfile.mkdtemp(prefix="kcgi-")
+    try:
+        for name, content in case.files_in.items():
+            path = os.path.join(work, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            mode = "wb" if isinstance(content, bytes) else "w"
+            with open(path, mode, **({} if mode == "wb" else {"encoding": "latin-1", "newline": ""})) as f:
+                f.write(content)
+        env = {k: v.replace("{work}", work) if isinstance(v, str) else v for k, v in case.env.items()}
+        try:
+            done = subprocess.run([program], cwd=work, env=env, input=case.stdin,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        except subprocess.TimeoutExpired:
+            return ["timed out"]
+        out = text(done.stdout)
+        status = for_build(case.status, build)
+        if status is not None and done.returncode != (status & 0xFF):
+            failures.append("exit status %d, expected %d" % (done.returncode, status & 0xFF))
+        expected = for_build(case.stdout, build)
+        if expected is not None:
+            expected = expected.replace("{work}", work)
+            if out != expected:
+                failures.append(differs("standard output", out, expected))
+        pattern = for_build(case.stdout_re, build)
+        if pattern is not None and not re.search(pattern, out, re.S):
+            failures.append("standard output does not match %r:\n  got %r" % (pattern, out[:600]))
+        expected_log = for_build(case.log, build)
+        if expected_log is not None:
+            path = os.path.join(work, case.log_name)
+            got = ""
+            if os.path.exists(path):
+                with open(path, encoding="latin-1", newline="") as f:
+                    got = strip_stamps(f.read())
+            if got != expected_log:
+                failures.append(differs("log " + case.log_name, got, expected_log))
+        for name, want in case.files.items():
+            want = for_build(want, build)
+            path = os.path.join(work, name)
+            if want is None:
+                if os.path.exists(path):
+                    failures.append("file %s exists" % name)
+                continue
+            if callable(want):
+                message = want(path)
+                if message:
+                    failures.append("file %s: %s" % (name, message))
+                continue
+            if not os.path.exists(path):
+                failures.append("file %s is missing" % name)
+                continue
+            with open(path, encoding="latin-1", newline="") as f:
+                got = f.read()
+            if got != want:
+                failures.append(differs("file " + name, got, want))
+        if failures and done.stderr:
+            failures.append("standard error:\n" + text(done.stderr))
+        return failures
+    finally:
+        if keep and failures:
+            print("  kept", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--table", required=True)
+    parser.add_argument("--case", default="")
+    parser.add_argument("--keep", action="store_true")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    build = build_of(program)
+    table = importlib.import_module(args.table)
+    ran = failed = 0
+    for case in table.CASES:
+        if args.case not in case.name or case.builds not in ("both", build):
+            continue
+        ran += 1
+        failures = run_case(case, program, build, args.keep)
+        if failures:
+            failed += 1
+            print("FAIL %s [%s]" % (case.name, build))
+            for f in failures:
+                print("  " + f)
+    print("%s: %d cases, %d failed (%s)" % (args.table, ran, failed, build))
+    if ran == 0:
+        print("no cases ran")
+        return 1
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
