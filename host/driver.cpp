@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/request.h"
@@ -64,9 +65,16 @@ void *assertFact(const std::string &factText) { return engine::assertString(fact
 
 // "(name value)" becomes "(name \"value\")", with a backslash before each double
 // quote and backslash of the value; a name holding a blank is cut at the blank.
+// The name is not quoted, so a name holding a parenthesis would reach the engine
+// as a function call inside the fact text, which the engine evaluates: such a
+// fact is left out (and logged), never handed to the engine.
 void *assertQuoted(const std::string &text) {
   size_t blank = text.find(' ');
   if (blank == std::string::npos || text.size() < 2) return assertFact(text);
+  if (text.find_first_of("()", 1) < blank) {
+    wr_log("Request fact left out: its name holds a parenthesis: " + text.substr(1, blank - 1));
+    return nullptr;
+  }
   std::string quoted(text, 0, blank);
   quoted += " \"";
   for (size_t i = blank + 1; i < text.size(); ++i) {
@@ -98,8 +106,24 @@ void assertNameValueList(char **list) {
   for (; list && *list; ++list) assertNameValue(*list);
 }
 
+namespace {
+// The names whose environment facts were handed to the engine, in environment
+// order; only the few server variable names are ever looked up.
+std::vector<std::string> environmentFactNames;
+
+bool environmentFactAsserted(const char *name) {
+  for (const std::string &asserted : environmentFactNames)
+    if (asserted == name) return true;
+  return false;
+}
+}  // namespace
+
 void assertEnvironmentFacts() {
-  for (char **entry = environ; entry && *entry; ++entry) assertNameValue(*entry);
+  for (char **entry = environ; entry && *entry; ++entry) {
+    assertNameValue(*entry);
+    if (const char *equals = std::strchr(*entry, '='))
+      environmentFactNames.emplace_back(*entry, static_cast<size_t>(equals - *entry));
+  }
 }
 
 // Cookie facts hold only runs of ASCII letters and digits, unquoted: a name and
@@ -121,11 +145,17 @@ void assertCookieFacts() {
   }
 }
 
-// A server variable's value is taken whole, so that its fact is the same as the
-// environment fact of that variable and the engine keeps only one of them.
+// Every server variable is an entry of the process environment, and its fact
+// text is the same text as the environment fact asserted a moment ago, which the
+// engine would drop as a duplicate (fact duplication is off). The duplicate is
+// therefore not handed to the engine again: parsing it would be a request's
+// largest cost after the engine's own start and would change nothing.
 void assertServerFacts() {
-  for (const char *name : serverVariableNames)
-    if (const char *value = std::getenv(name)) assertQuoted(std::string("(") + name + " " + value + ")");
+  for (const char *name : serverVariableNames) {
+    const char *value = std::getenv(name);
+    if (value && !environmentFactAsserted(name))
+      assertQuoted(std::string("(") + name + " " + value + ")");
+  }
   if (environmentHas("Testing")) traceOn = 1;
 }
 

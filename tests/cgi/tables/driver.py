@@ -1,0 +1,150 @@
+"""The request driver: control fields, loading, the request facts in their order, the run."""
+
+from cgicase import (FOOTER, GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, both, error_section,
+                     facts_listing, page)
+
+RULES = {"rules.clp": SHOW_FACTS}
+QUOTE_IN_NAME = ("\n[SCANNER1] Encountered End-Of-File while scanning a string\n"
+                 "\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for RHS patterns.\n")
+RAN = {"r.clp": '(defrule r => (printout wclips "ran" crlf))\n'}
+THREE = {"n.clp": """(defrule a (declare (salience 10)) => (printout wclips "a" crlf))
+(defrule b (declare (salience 9)) => (printout wclips "b" crlf))
+(defrule c (declare (salience 8)) => (printout wclips "c" crlf))
+(defrule d (declare (salience 7)) => (printout wclips "d" crlf))
+"""}
+
+
+def get(query, **env):
+    return GET(query, **env)
+
+
+def facts_page(env_facts, *fields):
+    return page(facts_listing(*(env_facts + list(fields))))
+
+
+GET_ENV = ['(REQUEST_METHOD "GET")']
+
+
+def q(query):
+    return ['(REQUEST_METHOD "GET")', '(QUERY_STRING "%s")' % query]
+
+
+CASES = [
+    # The fact order: after the initial fact, the environment, cookies, server variables, form fields.
+    Case("facts in their fixed order",
+         GET("prog_name=rules.clp&x=1", HTTP_COOKIE="a=1; b=xy", HTTP_HOST="example.org",
+             CONTENT_LENGTH="7"),
+         RULES,
+         stdout=facts_page(q("prog_name=rules.clp&x=1") +
+                           ['(HTTP_COOKIE "a=1; b=xy")', '(HTTP_HOST "example.org")', '(CONTENT_LENGTH "7")',
+                            "(COOKIE_a 1)", "(COOKIE_b xy)"],
+                           '(prog_name "rules.clp")', '(x "1")')),
+    Case("quote and backslash in a value reach the rules unchanged",
+         GET('prog_name=rules.clp&v=say+%22hi%22+%5Cn&e='), RULES,
+         stdout=facts_page(q('prog_name=rules.clp&v=say+%22hi%22+%5Cn&e='),
+                           '(prog_name "rules.clp")', '(v "say "hi" \\n")', '(e "")')),
+    Case("a quote in an environment value is escaped too",
+         GET("prog_name=rules.clp", HTTP_USER_AGENT='Agent "X" \\ 1'), RULES,
+         stdout=facts_page(q("prog_name=rules.clp") + ['(HTTP_USER_AGENT "Agent "X" \\ 1")'],
+                           '(prog_name "rules.clp")')),
+    Case("a field name holding a blank is cut at the blank",
+         POST("prog_name=rules.clp&first+name=x"), RULES,
+         stdout=page(facts_listing('(REQUEST_METHOD "POST")',
+                                   '(CONTENT_TYPE "application/x-www-form-urlencoded")',
+                                   '(CONTENT_LENGTH "32")', '(prog_name "rules.clp")', '(first "name x")'))),
+    Case("server variables with a trailing blank match nothing; HTTPS is asserted once",
+         GET("prog_name=rules.clp", HTTPS="on", PATH_INFO="/p", REMOTE_HOST="h"), RULES,
+         stdout=facts_page(q("prog_name=rules.clp") + ['(HTTPS "on")', '(PATH_INFO "/p")', '(REMOTE_HOST "h")'],
+                           '(prog_name "rules.clp")')),
+    # Request facts the engine refuses: its message lands in the page and the rules still run.
+    Case("a field name with a quote gives the engine's message, then the run",
+         POST("prog_name=r.clp&a%22b=1"), RAN, stdout=page(QUOTE_IN_NAME + "ran\n")),
+    # A name is not quoted: with a parenthesis it would be a function call that the
+    # engine evaluates while it reads the fact. Such a field is left out and logged.
+    Case("a field name holding a function call runs nothing",
+         POST("prog_name=r.clp&a(remove%22r.clp%22)=1&b)=2"), RAN,
+         stdout=page("ran\n"), files={"r.clp": RAN["r.clp"]},
+         log='Request fact left out: its name holds a parenthesis: a(remove"r.clp")\n'
+             'Request fact left out: its name holds a parenthesis: b)\n'),
+    # Cookies of the request: runs of letters and digits, unquoted.
+    Case("cookie forms", GET("prog_name=rules.clp", HTTP_COOKIE="user_id=42"), RULES,
+         stdout=facts_page(q("prog_name=rules.clp") + ['(HTTP_COOKIE "user_id=42")', "(COOKIE_user id)",
+                                                         "(COOKIE_42)"], '(prog_name "rules.clp")')),
+    Case("cookie with a trailing separator", GET("prog_name=rules.clp", HTTP_COOKIE="a=1; "), RULES,
+         stdout=facts_page(q("prog_name=rules.clp") + ['(HTTP_COOKIE "a=1; ")', "(COOKIE_a 1)", "(COOKIE_)"],
+                           '(prog_name "rules.clp")')),
+    Case("cookie without a value", GET("prog_name=rules.clp", HTTP_COOKIE="a"), RULES,
+         stdout=facts_page(q("prog_name=rules.clp") + ['(HTTP_COOKIE "a")', "(COOKIE_a)"],
+                           '(prog_name "rules.clp")')),
+    Case("empty cookie header", GET("prog_name=rules.clp", HTTP_COOKIE=""), RULES,
+         stdout=facts_page(q("prog_name=rules.clp") + ['(HTTP_COOKIE "")', "(COOKIE_)"],
+                           '(prog_name "rules.clp")')),
+    # Form fields named COOKIE_ write header texts before any rule output.
+    Case("a COOKIE_ field writes its header text", GET("prog_name=r.clp&COOKIE_sid=42"), RAN,
+         stdout=HEADER + "Set-Cookie: sid=42; ran\n" + FOOTER),
+    Case("each cookie text stands on a header line of its own",
+         GET("prog_name=r.clp&COOKIE_a=1&COOKIE_b=2"), RAN,
+         stdout=HEADER + "Set-Cookie: a=1; \nSet-Cookie: b=2; ran\n" + FOOTER),
+    Case("line ends in a cookie value cannot forge header lines",
+         GET("prog_name=r.clp&COOKIE_b=x%0D%0ASet-Cookie:+evil=1%0A%0A<b>"), RAN,
+         stdout=HEADER + "Set-Cookie: b=x%0D%0ASet-Cookie: evil=1%0A%0A<b>; ran\n" + FOOTER),
+    Case("a quote in a COOKIE_ name becomes a percent sign in the header",
+         POST('prog_name=r.clp&COOKIE_a%22b=1'), RAN,
+         stdout=HEADER + QUOTE_IN_NAME + "Set-Cookie: a%b=1; ran\n" + FOOTER),
+    Case("a lower-case cookie_ field writes no header", GET("prog_name=r.clp&cookie_sid=42"), RAN,
+         stdout=page("ran\n")),
+    # A missing program.
+    Case("no prog_name: the error page and status 0", GET("x=1"), RAN,
+         stdout=both(lambda b: HEADER + error_section("\n\nNo program specified.", build=b) +
+                     ("" if b == "current" else FOOTER)),
+         log=NO_PROGRAM_LOG),
+    Case("no prog_name with suppress_errors: only the header line", GET("x=1&suppress_errors=1"), RAN,
+         stdout={"current": HEADER, "earlier": page("")}, log="No program found\n"),
+    Case("earlier build's error page names the HTTP_EMAIL contact, escaped", GET("x=1", HTTP_EMAIL="ops@x.org<b>"),
+         RAN, builds="earlier",
+         stdout=page(error_section("\n\nNo program specified.", build="earlier", contact="ops@x.org&lt;b&gt;"))),
+    # A rule file that cannot be loaded.
+    Case("missing rule file: its name, status 66, also with suppress_errors",
+         GET("prog_name=missing.clp&suppress_errors=1"), RAN,
+         status={"current": 66, "earlier": 0},
+         stdout={"current": HEADER + "\n\nError loading |missing.clp|\n",
+                 "earlier": page("\n\nError loading |missing.clp|\n")},
+         log="\n\nError loading |missing.clp|\n\n"),
+    Case("empty prog_name is still a file name", GET("prog_name="), RAN, status={"current": 66, "earlier": 0},
+         stdout={"current": HEADER + "\n\nError loading ||\n", "earlier": page("\n\nError loading ||\n")}),
+    Case("a file name with markup is escaped in the page and kept in the log",
+         GET('prog_name=<script>"x%25s".clp'), RAN, status={"current": 66, "earlier": 0},
+         stdout={"current": HEADER + "\n\nError loading |&lt;script&gt;&quot;x%s&quot;.clp|\n",
+                 "earlier": page("\n\nError loading |&lt;script&gt;&quot;x%s&quot;.clp|\n")},
+         log='\n\nError loading |<script>"x%s".clp|\n\n'),
+    Case("the last prog_name wins", GET("prog_name=missing.clp&prog_name=r.clp"), RAN, stdout=page("ran\n")),
+    Case("a construct with a syntax error; the others still run",
+         GET("prog_name=s.clp"),
+         {"s.clp": '(defrule broken => (undefined-function 1))\n(defrule r => (printout wclips "ran" crlf))\n'},
+         stdout_re=r"^Content-Type: text/html\n\n\[EXPRNPSR3\] Missing function declaration for undefined-function"
+                   r".*ERROR:.*\nran\n\n</BODY>\n</HTML>\n$"),
+    # The firing limit.
+    Case("num_rules 2 fires two rules", GET("prog_name=n.clp&num_rules=2"), THREE, stdout=page("a\nb\n")),
+    Case("num_rules -3 fires without limit", GET("prog_name=n.clp&num_rules=-3"), THREE,
+         stdout=page("a\nb\nc\nd\n")),
+    Case("num_rules 0 fires none", GET("prog_name=n.clp&num_rules=0"), THREE,
+         stdout=page("rule firing limit reached\n")),
+    Case("num_rules not a number fires none", GET("prog_name=n.clp&num_rules=many"), THREE,
+         stdout=page("rule firing limit reached\n")),
+    # Tracing.
+    Case("Testing traces the freed fields and the end of the request",
+         GET("prog_name=r.clp&x=1", Testing="1"), RAN, stdout=page("ran\n"),
+         log="\nLISTNAME IS\n\nLISTNAME IS\nabout to add router  StartCLIPS\n\n"),
+    Case("earlier build: the trace file test.txt", GET("prog_name=r.clp&x=1"), RAN, builds="earlier",
+         stdout=page("ran\n"),
+         files={"test.txt": "0 in StartCLIPS\n0 in runRequest\n0 created entry\n0 created entry\n"
+                            "0 in GenericCLIPS\n0 loaded program\n0 asserted facts\n0 ran rules\n"}),
+    Case("current build writes no test.txt", GET("prog_name=r.clp&x=1"), RAN, builds="current",
+         stdout=page("ran\n"), files={"test.txt": None}),
+    Case("earlier build: log_file names the log and switches tracing on",
+         GET("prog_name=r.clp&log_file=mine.log"), RAN, builds="earlier", stdout=page("ran\n"),
+         log="\nLISTNAME IS\n\nLISTNAME IS\nabout to add router  StartCLIPS\n\n", log_name="mine.log"),
+    Case("earlier build: a log_file that is not a .log file is not honoured",
+         GET("x=1&log_file=r.clp"), RAN, builds="earlier",
+         files={"r.clp": RAN["r.clp"]}, log=NO_PROGRAM_LOG),
+]

@@ -1,0 +1,97 @@
+// The application object and the classes that its document template names.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "host/webapp.h"
+
+namespace {
+
+TEST(Framework, TheApplicationIsFound) {
+  EXPECT_EQ(AfxGetApp(), &theApp);
+  EXPECT_EQ(theApp.appName(), "kestrelon");  // no name given: the framework names it
+  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+}
+
+TEST(Framework, RunTimeClassRecords) {
+  struct Expected {
+    const CRuntimeClass *record;
+    const char *name;
+    const CRuntimeClass *base;
+  };
+  const Expected records[] = {
+      {RUNTIME_CLASS(CMainFrame), "CMainFrame", RUNTIME_CLASS(CFrameWnd)},
+      {RUNTIME_CLASS(CWebDoc), "CWebDoc", RUNTIME_CLASS(CDocument)},
+      {RUNTIME_CLASS(CWebView), "CWebView", RUNTIME_CLASS(CView)},
+  };
+  for (const Expected &e : records) {
+    EXPECT_STREQ(e.record->m_lpszClassName, e.name);
+    EXPECT_EQ(e.record->m_wSchema, 0xFFFFu) << e.name;
+    EXPECT_EQ(e.record->m_pBaseClass, e.base) << e.name;
+    std::unique_ptr<CObject> made(e.record->CreateObject());
+    ASSERT_NE(made, nullptr) << e.name;
+    EXPECT_EQ(made->GetRuntimeClass(), e.record) << e.name;
+    EXPECT_TRUE(made->GetRuntimeClass()->IsDerivedFrom(e.base));
+  }
+}
+
+TEST(Framework, MessageMapsAreEmptyAndChained) {
+  CWebDoc document;
+  CWebView view;
+  CMainFrame frame;
+  const MessageMap *maps[] = {theApp.GetMessageMap(), document.GetMessageMap(), view.GetMessageMap(),
+                              frame.GetMessageMap()};
+  const MessageMap *bases[] = {&CWinApp::messageMap, &CDocument::messageMap, &CView::messageMap,
+                               &CFrameWnd::messageMap};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(maps[i]->entries[0].message, 0u);
+    EXPECT_EQ(maps[i]->baseMap, bases[i]);
+  }
+}
+
+TEST(Framework, FixedAnswers) {
+  CWebDoc document;
+  CWebView view;
+  CMainFrame frame;
+  CREATESTRUCT cs;
+  CArchive storing(true), loading(false);
+  document.Serialize(storing);
+  document.Serialize(loading);
+  EXPECT_TRUE(document.OnNewDocument());
+  EXPECT_TRUE(view.PreCreateWindow(cs));
+  EXPECT_TRUE(frame.PreCreateWindow(cs));
+  EXPECT_EQ(view.GetDocument(), nullptr);
+  view.OnDraw(nullptr);
+}
+
+// The start hook runs a whole request, so it is run in a child process.
+TEST(FrameworkDeathTest, StartHookKeepsTheProfileKeyAndRegistersOneTemplate) {
+  EXPECT_EXIT(
+      {
+        char rules[] = "/tmp/kestrelon-webapp-XXXXXX";
+        int fd = mkstemp(rules);
+        if (fd < 0) std::exit(2);
+        close(fd);
+        std::FILE *file = std::fopen(rules, "w");
+        std::fputs("(defrule r => (printout wclips \"x\"))\n", file);
+        std::fclose(file);
+        std::string query = std::string("prog_name=") + rules;
+        setenv("REQUEST_METHOD", "GET", 1);
+        setenv("QUERY_STRING", query.c_str(), 1);
+        if (!std::freopen("/dev/null", "w", stdout)) std::exit(3);
+        bool started = theApp.InitInstance();
+        std::remove(rules);
+        bool ok = started && theApp.registryKey() == "Local AppWizard-Generated Applications" &&
+                  theApp.recentFileCount() == 0 && theApp.templateCount() == 1 && theApp.Run() == 0;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
