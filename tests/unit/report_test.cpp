@@ -1,0 +1,54 @@
+// The input-error page, which no request reaches: written to a file and compared.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "host/host.h"
+#include "page/page.h"
+
+namespace {
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(InputErrorPageDeathTest, WritesItsPageLogsAndEndsWithStatus1) {
+  char directory[] = "/tmp/kestrelon-input-error-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  std::string page = std::string(directory) + "/page.txt";
+  std::string log = std::string(directory) + "/KESTRELON.LOG";
+  EXPECT_EXIT(
+      {
+        if (chdir(directory) != 0 || !std::freopen(page.c_str(), "w", stdout)) std::exit(2);
+        unsetenv("HTTP_LOG");
+        engine::create();
+        engine::addPageRouter(notePageOutput);
+        inputErrorPage();
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(readFile(page),
+            "Content-type: text/html\n\n<TITLE>Error</TITLE>\n"
+            "<IMG SRC = \"/GIF/error.gif\" ALIGN=BOTTOM ALT=\"ERROR\">  Please correct and resubmit the text.\n<P>\n"
+            "The data entered should still be available from your \nviewer by using BACK to return to the previous "
+            "form. Please inquire by e-mail.<P><HR>\n");
+  EXPECT_EQ(readFile(log), "INPUT ERROR\n");
+  std::remove(page.c_str());
+  std::remove(log.c_str());
+  rmdir(directory);
+}
+
+TEST(EscapeMarkup, TheFourCharacters) {
+  EXPECT_EQ(escapeMarkup("<a href=\"x\">&</a>'"), "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;'");
+  EXPECT_EQ(escapeMarkup(""), "");
+}
+
+}  // namespace
