@@ -42,6 +42,8 @@ void storeImage(gdImagePtr image, const std::string &name) {
   ++numGd;
 }
 
+const char noGdLibrary[] = "Error: the gd image library could not be loaded.\n";
+
 }  // namespace
 
 // gd refuses a width or height of zero or below, and one whose pixels would not
@@ -56,6 +58,7 @@ void BeginGd() {
   int height = intArgument(2);
   std::string name;
   if (!textArgument(3, name)) return;
+  if (!loadGdLibrary()) return pagePrint(noGdLibrary);
   gdImagePtr image = gdImageCreate(width, height);
   if (!image) return pagePrintf("Error: BeginImage could not create an image of %d by %d pixels.\n", width, height);
   storeImage(image, name);
@@ -68,6 +71,7 @@ void EditGIF() {
     return pagePrint("Error: EditGIF should be called with the name of the GIF and image.\n");
   std::string fileName, name;
   if (!textArgument(1, fileName) || !textArgument(2, name)) return;
+  if (!loadGdLibrary()) return pagePrint(noGdLibrary);
   std::FILE *file = std::fopen(fileName.c_str(), "rb");
   if (!file) {
     // Two pieces with nothing between them and no line end; the earlier build

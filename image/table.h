@@ -16,6 +16,10 @@ extern int numGd;
 extern gdImagePtr gdImages[MAX_GD];
 extern std::string gdName[MAX_GD];
 
+// Opens the gd library the first time it is needed; false when it cannot be
+// loaded. Every gd call is made only after this has succeeded once.
+bool loadGdLibrary();
+
 // The position of the first image whose name equals the text byte for byte,
 // or -1. Names need not be unique: a later image of the same name is found
 // only once the earlier one has ended.
