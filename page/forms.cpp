@@ -8,6 +8,7 @@
 // types of its optional arguments through the engine, then the upper bound of the
 // count itself. Each refusal writes its message into the page and leaves the page
 // state as it was. Texts are written unescaped; only the fact dump escapes.
+#include <cctype>
 #include <string>
 
 #include "host/host.h"
@@ -64,8 +65,6 @@ bool staysOutOfDump(const std::string &relation) {
   return false;
 }
 
-bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 // Every double quote of the value becomes a back quote, except one in the first or
 // the last position, so that the quotes around a single string field stay.
 void quotetobackquote(std::string &value) {
@@ -87,7 +86,7 @@ void writeHiddenFacts() {
     if (start == std::string::npos) continue;
     ++start;
     size_t end = start;
-    while (end < printed.size() && !isWhiteSpace(printed[end])) ++end;
+    while (end < printed.size() && !std::isspace(static_cast<unsigned char>(printed[end]))) ++end;
     std::string relation = printed.substr(start, end - start);
     size_t valueStart = end + 1;
     if (!relation.empty() && relation.back() == ')') relation.pop_back();
@@ -197,14 +196,13 @@ void FormBox() {
 // carry no text.
 void FormRadio() {
   if (!formIsOpen()) return;
-  if (earlierBuild) {
-    if (!haveAtLeast("FormRadio", 2, "<bold>FormRadio must have at least two arguments, a name and some values prompt."))
-      return;
-  } else if (!haveAtLeast("FormRadio", 3,
-                          "<bold>FormRadio must have at least three arguments, a name, the default value, and at "
-                          "least one value prompt.")) {
-    return;
-  }
+  bool counted = earlierBuild
+                     ? haveAtLeast("FormRadio", 2,
+                                   "<bold>FormRadio must have at least two arguments, a name and some values prompt.")
+                     : haveAtLeast("FormRadio", 3,
+                                   "<bold>FormRadio must have at least three arguments, a name, the default value, "
+                                   "and at least one value prompt.");
+  if (!counted) return;
   std::string name = argText(1);
   int n = argCount();
   for (int k = 2; k <= n; ++k) {

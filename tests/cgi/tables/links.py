@@ -23,25 +23,25 @@ def before_title(call, message, markup):
                      title=False, status={"current": 23, "earlier": 0})
 
 
+def wrong_count(name, call, function, count, message=""):
+    """A call that the engine's count check refuses: its message, the function's own, the halt."""
+    return page_case(name, call, count_message(function, "exactly", count) + message + HALTED)
+
+
 CASES = [
     # Link
     page_case("Link writes one anchor, texts unchanged", '(Link "/a?b=1&c=2" "<b>go</b>")',
               '<a href="/a?b=1&c=2"><b>go</b></a>' + SECOND),
-    page_case("Link with one argument", '(Link "/a")',
-              count_message("Link", "exactly", 2) + "Error:Link requires two arguments" + HALTED),
-    page_case("Link with three arguments", '(Link "/a" "b" "c")',
-              count_message("Link", "exactly", 2) + "Error:Link requires two arguments" + HALTED),
+    wrong_count("Link with one argument", '(Link "/a")', "Link", 2, "Error:Link requires two arguments"),
+    wrong_count("Link with three arguments", '(Link "/a" "b" "c")', "Link", 2, "Error:Link requires two arguments"),
     before_title('(Link "/a" "b")', "You must first title the page before adding a link", '<a href="/a">b</a>'),
 
     # Line breaks, paragraph breaks and rules under every name
     page_case("Br, P and Hr under all their names", "(Br) (line1) (Line1) (P) (line2) (Line2) (Hr) (Rule) (rule)",
               "<br><br><br><p><p><p><hr><hr><hr>" + SECOND),
-    page_case("Br with an argument", "(Br 1)",
-              count_message("line1", "exactly", 0) + "Error:line1 takes no arguments" + HALTED),
-    page_case("P with an argument", "(P x)",
-              count_message("line2", "exactly", 0) + "Error:line2 takes no arguments" + HALTED),
-    page_case("Hr with an argument", '(Hr "x")',
-              count_message("hr", "exactly", 0) + "Error:rule takes no arguments" + HALTED),
+    wrong_count("Br with an argument", "(Br 1)", "line1", 0, "Error:line1 takes no arguments"),
+    wrong_count("P with an argument", "(P x)", "line2", 0, "Error:line2 takes no arguments"),
+    wrong_count("Hr with an argument", '(Hr "x")', "hr", 0, "Error:rule takes no arguments"),
     before_title("(Br)", "You must first title the page before adding a blank line", "<br>"),
     before_title("(P)", "You must first title the page before adding blank lines", "<p>"),
     before_title("(rule)", "You must first title the page before adding a ruler", "<hr>"),
@@ -52,10 +52,8 @@ CASES = [
               "".join("<h%d><i>a</i></h%d>%s<h%d>b</h%d>%s" % (n, n, "\n" if n > 3 else "", n, n,
                                                               "\n" if n > 3 else "") for n in range(1, 7))
               + SECOND),
-    page_case("A heading with no argument: only the engine's message", "(h3)",
-              count_message("h3", "exactly", 1) + HALTED),
-    page_case("A heading with two arguments: only the engine's message", '(H5 "a" "b")',
-              count_message("h5", "exactly", 1) + HALTED),
+    wrong_count("A heading with no argument: only the engine's message", "(h3)", "h3", 1),
+    wrong_count("A heading with two arguments: only the engine's message", '(H5 "a" "b")', "h5", 1),
     before_title('(h2 "x")', "You must first title the page before adding text", "<h2>x</h2>"),
 
     # LinkGIF: image, alternative text, target, then height, width, alignment
@@ -84,14 +82,14 @@ CASES = [
     # color
     page_case("color and Color", '(color "red") (Color "#00FF00")',
               '<font color="red">\n<font color="#00FF00">\n' + SECOND),
-    page_case("color with no argument", "(color)",
-              count_message("color", "exactly", 1) + "function 'color' takes exactly one argument\n" + HALTED),
+    wrong_count("color with no argument", "(color)", "color", 1, "function 'color' takes exactly one argument\n"),
     page_case("color before the title writes the notice, then the colour, and halts", "(color red)",
               COLOR_NOTICE + '<font color="red">\n' + HALTED, title=False),
 
     # With the engine's tolerance on the run goes on after a notice, and each
     # later notice starts with the exit notice of value 2.
-    page_case("A second notice before the title starts with value 2", '(ReportErrors TRUE) (GIF "a.gif" "A") (color red)',
+    page_case("A second notice before the title starts with value 2",
+              '(ReportErrors TRUE) (GIF "a.gif" "A") (color red)',
               GIF_NOTICE + '<img src="a.gif" alt="A">\n Exited with value 2\n' + COLOR_NOTICE + '<font color="red">\n'
               + SECOND, title=False, builds="current"),
 ]
