@@ -63,6 +63,9 @@ void *callText(void *) {
 
 #define RULE_V(name, fn) {name, 'v', reinterpret_cast<engine::EntryPoint>(&registry::callVoid<fn>), #fn}
 #define RULE_I(name, fn) {name, 'i', reinterpret_cast<engine::EntryPoint>(&registry::callInteger<fn>), #fn}
-#define RULE_S(name, fn) {name, 's', reinterpret_cast<engine::EntryPoint>(&registry::callText<fn>), #fn}
+// The engine calls a letter "s" entry as returning a pointer; the cast passes
+// through the generic function type so that the compiler accepts the change.
+#define RULE_S(name, fn)                                                                                       \
+  {name, 's', reinterpret_cast<engine::EntryPoint>(reinterpret_cast<void (*)()>(&registry::callText<fn>)), #fn}
 
 #endif

@@ -72,8 +72,45 @@ void setVlink();
 void genericLink();
 
 // Text, links, headings and pictures (rule-callable).
+// HTMLWriteText is the one escaping writer: "<", ">", "&" and the double quote
+// become entities and each line feed "<br>;". Print goes through it; DumpFile and
+// AddSlashes write on the router's stream directly, flushed, so their text stands
+// at the point of the call.
+void HTMLWriteText(const std::string &text);
+void HTMLWrite();
+void DumpFile();
+void *AddSlashes();
+void Link();
+void writeLink(const std::string &target, const std::string &text);  // not registered
+void line1();
+void line2();
+void hr();
+void DrawHeading1();
+void DrawHeading2();
+void DrawHeading3();
+void DrawHeading4();
+void DrawHeading5();
+void DrawHeading6();
+void LinkGIF();
+void HTMLColor();
+void GIF();
 
-// Forms (rule-callable).
+// Forms (rule-callable). The earlier build lacks DefFormRadio, SingleFormRadio
+// and MultiFormOption.
+void BeginForm();
+void FormField();
+void Write();
+void HiddenField();
+void FormArea();
+void FormBox();
+void FormRadio();
+#if !KESTRELON_EARLIER
+void DefFormRadio();
+void SingleFormRadio();
+void MultiFormOption();
+#endif
+void FormOption();
+void EndForm();
 
 // Cookies and environment (rule-callable).
 

@@ -1,0 +1,315 @@
+// Forms: one open form at a time that posts back to the program, its fields, and
+// its end with the buttons and, on request, the facts as hidden fields; and
+// Write, which wraps a text in one-letter tags.
+//
+// A form function checks, in this order: that a form is open (BeginForm: that the
+// title is written and no form is open), the lower bound of its argument count
+// through the engine (whose message comes first and which halts the run), the
+// types of its optional arguments through the engine, then the upper bound of the
+// count itself. Each refusal writes its message into the page and leaves the page
+// state as it was. Texts are written unescaped; only the fact dump escapes.
+#include <cctype>
+#include <string>
+
+#include "host/host.h"
+#include "page/page.h"
+
+namespace {
+
+const char *const noFormField = "<bold>You are defining a form field which is in no form.</bold>";
+
+// The no-form check every field function starts with.
+bool formIsOpen(const char *message = noFormField) {
+  if (pageState.formOpen) return true;
+  pagePrint(message);
+  return false;
+}
+
+// The engine's lower-bound check with the function's own message after it.
+bool haveAtLeast(const char *functionName, int count, const char *message) {
+  if (checkArgCount(functionName, engine::Count::atLeast, count)) return true;
+  pagePrint(message);
+  return false;
+}
+
+// Type checks of optional arguments: only an argument that is present is tested.
+bool presentHasType(const char *functionName, int position, engine::Type type, const char *message) {
+  if (argCount() < position || engine::argTypeCheck(functionName, position, type)) return true;
+  pagePrint(message);
+  return false;
+}
+
+std::string optionalText(int position, const char *absent = "") {
+  return argCount() >= position ? argText(position) : std::string(absent);
+}
+
+// An integer argument; the engine's type check has taken a float for it, which is
+// truncated toward zero.
+int optionalInteger(int position, int absent) {
+  return argCount() >= position ? static_cast<int>(argLong(position)) : absent;
+}
+
+const char *checkedWhen(bool on) { return on ? "CHECKED" : ""; }
+
+// The dump leaves out the facts that must not travel with the form: the three
+// control fields (a dumped prog_name would come after the form's own and name the
+// next request's rule file, a dumped num_rules would stop its rules), the password
+// of the visitor's login (a secret would stand in the page in the clear), and the
+// engine's initial fact, a template fact here, which cannot be asserted again
+// from a form field.
+bool staysOutOfDump(const std::string &relation) {
+  static const char *const names[] = {"prog_name", "num_rules", "suppress_errors", "AUTH_PASSWORD",
+                                      "initial-fact"};
+  for (const char *name : names)
+    if (relation == name) return true;
+  return false;
+}
+
+// Every double quote of the value becomes a back quote, except one in the first or
+// the last position, so that the quotes around a single string field stay.
+void quotetobackquote(std::string &value) {
+  for (size_t i = 1; i + 1 < value.size(); ++i)
+    if (value[i] == '"') value[i] = '`';
+}
+
+// One hidden input per fact of the engine's fact list, in order, with nothing
+// between two inputs. The field is named after the fact's relation; its value is
+// the rest of the printed fact less the closing parenthesis, escaped, then
+// " QRXHF", so that the next request can tell the carried facts from its own.
+void writeHiddenFacts() {
+  traceStep(0, "writing hidden fields");
+  for (void *fact = engine::nextFact(nullptr); fact; fact = engine::nextFact(fact)) {
+    std::string printed = engine::factText(fact);
+    // The earlier build takes printed facts of up to 254 characters.
+    if (earlierBuild && printed.size() > 254) printed.resize(254);
+    size_t start = printed.find('(');
+    if (start == std::string::npos) continue;
+    ++start;
+    size_t end = start;
+    while (end < printed.size() && !std::isspace(static_cast<unsigned char>(printed[end]))) ++end;
+    std::string relation = printed.substr(start, end - start);
+    size_t valueStart = end + 1;
+    if (!relation.empty() && relation.back() == ')') relation.pop_back();
+    if (staysOutOfDump(relation)) continue;
+    std::string value;
+    if (valueStart < printed.size()) value = printed.substr(valueStart, printed.size() - valueStart - 1);
+    // The earlier build leaves the quotes: they reach the page as entities.
+    if (!earlierBuild) quotetobackquote(value);
+    std::string opening = "<INPUT NAME=\"" + relation + "\" TYPE=\"HIDDEN\" VALUE=\"";
+    traceStep(0, "Rest is");
+    traceStep(0, value.c_str());
+    traceStep(0, "rest = ");
+    traceStep(0, opening.c_str());
+    pagePrint(opening);
+    traceStep(0, "just called PrintCLIPS");
+    HTMLWriteText(value);
+    traceStep(0, "just called HtmlWriteText");
+    pagePrint(" QRXHF\">");
+  }
+}
+
+// The earlier build writes "</PRE>" in front of each submit input.
+void writeSubmit(const std::string &caption) {
+  pagePrint(std::string(earlierBuild ? "</PRE>" : "") + "<INPUT NAME=\"SUBMIT\" VALUE=\"" + caption +
+            "\" TYPE=\"SUBMIT\">");
+}
+
+}  // namespace
+
+void BeginForm() {
+  requireTitle("You must first title the page before adding a form");
+  if (pageState.formOpen) {
+    pagePrint("<bold>You are incorrectly trying to nest forms.</bold>");
+    return;
+  }
+  if (!haveAtLeast("BeginForm", 1, "<bold>Function BeginForm requires at least one argument.</bold>")) return;
+  pageState.formOpen = 1;
+  pagePrint("<FORM METHOD=POST ACTION=\"");
+  pagePrint(argText(1) + "\">");
+  if (argCount() >= 2) pagePrint("<INPUT TYPE=\"hidden\" NAME=\"prog_name\" VALUE=\"" + argText(2) + "\">\n");
+}
+
+void FormField() {
+  if (!formIsOpen()) return;
+  if (!haveAtLeast("FormField", 1, "<bold>FormField must have at least one argument.</bold>")) return;
+  if (!presentHasType("FormField", 2, engine::Type::string,
+                      "Second argument to FormField (the field caption) must be a string") ||
+      !presentHasType("FormField", 3, engine::Type::string,
+                      "Third argument to FormField (the field value) must be a string") ||
+      !presentHasType("FormField", 4, engine::Type::integer,
+                      "Fourth argument to FormField (the field size) must be an integer"))
+    return;
+  if (argCount() > 4) {
+    pagePrint("<bold>FormField can have at most four arguments.</bold>");
+    return;
+  }
+  pagePrintf("%s<INPUT NAME=\"%s\" VALUE=\"%s\" SIZE=\"%d\">", optionalText(2).c_str(), argText(1).c_str(),
+             optionalText(3).c_str(), optionalInteger(4, 80));
+}
+
+void HiddenField() {
+  if (!formIsOpen()) return;
+  if (!haveAtLeast("HiddenField", 1, "<bold>HiddenField must have at least one argument.</bold>")) return;
+  if (!presentHasType("HiddenField", 2, engine::Type::string,
+                      "Second argument to HiddenField (the field value) must be a string"))
+    return;
+  pagePrint("<INPUT TYPE=\"HIDDEN\" NAME=\"" + argText(1) + "\" VALUE=\"" + optionalText(2) + "\">");
+}
+
+void FormArea() {
+  if (!formIsOpen("<bold>You are defining a form area which is in no form.</bold>")) return;
+  if (!haveAtLeast("FormArea", 1, "<bold>FormArea must have at least one argument.</bold>")) return;
+  if (!presentHasType("FormArea", 2, engine::Type::string,
+                      "Second argument to FormArea (the field caption) must be a string") ||
+      !presentHasType("FormArea", 3, engine::Type::string,
+                      "Third argument to FormArea (the field value) must be a string") ||
+      !presentHasType("FormArea", 4, engine::Type::integer,
+                      "Fourth argument to FormArea (the number of rows) must be an integer") ||
+      !presentHasType("FormArea", 5, engine::Type::integer,
+                      "Fifth argument to FormArea (the number of columns) must be an integer"))
+    return;
+  if (argCount() > 5) {
+    pagePrint("<bold>FormArea can have at most five arguments.</bold>");
+    return;
+  }
+  pagePrintf("%s<TEXTAREA NAME=\"%s\" ROWS=\"%d\" COLS=\"%d\">%s</TEXTAREA>", optionalText(2).c_str(),
+             argText(1).c_str(), optionalInteger(4, 80), optionalInteger(5, 80), optionalText(3).c_str());
+}
+
+// A fourth argument, whatever its value, pre-sets the box; it is not read. The
+// count message has no closing tag, deliberately. The earlier build takes a name
+// and a caption only and never pre-sets.
+void FormBox() {
+  if (!formIsOpen()) return;
+  if (!haveAtLeast("FormBox", 1, "<bold>FormBox must have at least one argument.")) return;
+  if (earlierBuild) {
+    pagePrint("<INPUT TYPE=\"CHECKBOX\" NAME=\"" + argText(1) + "\" VALUE=\"YES\">" + optionalText(2) + "\n");
+    return;
+  }
+  pagePrint("<INPUT TYPE=\"CHECKBOX\" NAME=\"" + argText(1) + "\" VALUE=\"" + optionalText(3, "YES") + "\" " +
+            checkedWhen(argCount() >= 4) + ">" + optionalText(2) + "\n");
+}
+
+// One button per argument from the second (the default included), valued by its
+// position in the call, unquoted, with the argument's text inside the tag. The
+// count messages have no closing tag, deliberately; the earlier build's buttons
+// carry no text.
+void FormRadio() {
+  if (!formIsOpen()) return;
+  bool counted = earlierBuild
+                     ? haveAtLeast("FormRadio", 2,
+                                   "<bold>FormRadio must have at least two arguments, a name and some values prompt.")
+                     : haveAtLeast("FormRadio", 3,
+                                   "<bold>FormRadio must have at least three arguments, a name, the default value, "
+                                   "and at least one value prompt.");
+  if (!counted) return;
+  std::string name = argText(1);
+  int n = argCount();
+  for (int k = 2; k <= n; ++k) {
+    if (earlierBuild)
+      pagePrintf("<INPUT TYPE=RADIO NAME=\"%s\" VALUE=%d>\n", name.c_str(), k);
+    else
+      pagePrintf("<INPUT TYPE=RADIO NAME=\"%s\" VALUE=%d %s>\n", name.c_str(), k, argText(k).c_str());
+  }
+}
+
+#if !KESTRELON_EARLIER
+// Prompt and value pairs from the third argument on; a value equal to the default
+// pre-sets its button. A prompt without its value is reported by the engine and
+// gets an empty value.
+void DefFormRadio() {
+  if (!formIsOpen()) return;
+  if (!haveAtLeast("DefFormRadio", 4,
+                   "<bold>DefFormRadio must have at least four arguments, a name, the default value, and at least "
+                   "one prompt/value pair."))  // no closing tag: deliberate
+    return;
+  std::string name = argText(1);
+  std::string chosen = argText(2);
+  int n = argCount();
+  for (int k = 3; k <= n; k += 2) {
+    std::string prompt = argText(k);
+    std::string value = argText(k + 1);
+    pagePrint("<INPUT TYPE=RADIO NAME=\"" + name + "\" VALUE=\"" + value + "\" " + checkedWhen(value == chosen) +
+              ">" + prompt + "\n");
+  }
+}
+
+// A third argument, whatever its value, pre-sets the button.
+void SingleFormRadio() {
+  if (!formIsOpen()) return;
+  if (!haveAtLeast("SingleFormRadio", 2, "<bold>SingleFormRadio must have two arguments, a name and a value."))
+    return;  // no closing tag: deliberate
+  pagePrint("<INPUT TYPE=RADIO NAME=\"" + argText(1) + "\" VALUE=\"" + argText(2) + "\" " +
+            checkedWhen(argCount() >= 3) + ">\n");
+}
+#endif
+
+void FormOption() {
+  if (!formIsOpen()) return;
+  if (!haveAtLeast("FormOption", 2,
+                   "<bold>FormOption must have at least two arguments.\nThe caption field can be empty quotes</bold>"))
+    return;
+  pagePrint(argText(2) + "<SELECT NAME=\"" + argText(1) + "\">\n");
+  int n = argCount();
+  for (int k = 3; k <= n; ++k) pagePrint("<OPTION>" + argText(k) + "</OPTION>\n");
+  pagePrint("</SELECT>\n");
+}
+
+#if !KESTRELON_EARLIER
+// Every option equal to the selected one is marked, so equal options are all
+// marked; the others keep a blank before their ">".
+void MultiFormOption() {
+  if (!formIsOpen()) return;
+  if (!haveAtLeast("MFormOption", 4,
+                   "<bold>MFormOption must have at least four arguments.\nThe caption field can be empty "
+                   "quotes</bold>"))
+    return;
+  std::string selected = argText(3);
+  pagePrint(argText(2) + "<SELECT NAME=\"" + argText(1) + "\" MULTIPLE>\n");
+  int n = argCount();
+  for (int k = 4; k <= n; ++k) {
+    std::string option = argText(k);
+    pagePrint(std::string("<OPTION ") + (option == selected ? "SELECTED" : "") + ">" + option + "</OPTION>\n");
+  }
+  pagePrint("</SELECT>\n");
+}
+#endif
+
+// Closes the form with its buttons. The reset input is written three ways on
+// purpose ("type=" with no caption, "Reset" with a caption alone, "RESET" with a
+// reset word); "NORESET", case as written, leaves it out. A third argument, of any
+// value, dumps the facts: before the buttons, or in the earlier build after them.
+void EndForm() {
+  if (!formIsOpen()) return;
+  int n = argCount();
+  if (n > 3) {
+    pagePrint("<bold>EndForm can be called with at most three arguments.</bold>");
+    return;
+  }
+  pageState.formOpen = 0;
+  if (n == 3 && !earlierBuild) writeHiddenFacts();
+  if (n == 0) {
+    writeSubmit("Submit");
+    pagePrint("<INPUT type=\"RESET\">");
+  } else if (n == 1) {
+    writeSubmit(argText(1));
+    pagePrint("<INPUT TYPE=\"Reset\">");
+  } else {
+    writeSubmit(argText(1));
+    if (argText(2) != "NORESET") pagePrint("<INPUT TYPE=\"RESET\">");
+  }
+  if (n == 3 && earlierBuild) writeHiddenFacts();
+  pagePrint("</FORM>");
+}
+
+// Opening tags first to last, the text unescaped, then the closing tags again
+// first to last, deliberately not reversed: letters "bi" give "<b><i>x</b></i>".
+void Write() {
+  int n = argCount();
+  if (n == 0) return;
+  std::string text = argText(1);
+  std::string letters = n >= 2 ? argText(2) : std::string();
+  for (char letter : letters) pagePrint(std::string("<") + letter + ">");
+  pagePrint(text);
+  for (char letter : letters) pagePrint(std::string("</") + letter + ">");
+}

@@ -1,0 +1,99 @@
+// Running text and file dumps: the one escaping writer, Print over it, DumpFile
+// and AddSlashes. None of them looks at the page state: they write before the
+// title as well as after it.
+#include <cstdio>
+#include <string>
+
+#include "host/host.h"
+#include "page/page.h"
+
+namespace {
+
+// A piece is written as soon as it reaches this size, so the writer's memory does
+// not grow with the text; a replacement that crosses the mark stays whole.
+constexpr size_t pieceSize = 1024;
+
+// DumpFile copies a file in pieces of at most this many characters.
+constexpr size_t dumpPieceSize = 255;
+
+// DumpFile and AddSlashes write on the stream that the engine's router writes to;
+// flushing after each write keeps their text at the point of the call, also when
+// the process later ends early with an exit code.
+void writeDirect(const char *data, size_t length) {
+  notePageOutput();
+  std::fwrite(data, 1, length, stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+// The four characters that HTML gives a meaning to become entities and each line
+// feed becomes "<br>;" (the semicolon is the page's own: each line end shows as a
+// line break and a semicolon). An empty text writes nothing.
+void HTMLWriteText(const std::string &text) {
+  traceStep(0, "in HTMLWriteText");
+  std::string piece;
+  piece.reserve(pieceSize + 8);
+  for (char c : text) {
+    switch (c) {
+      case '<': piece += "&lt;"; break;
+      case '>': piece += "&gt;"; break;
+      case '&': piece += "&amp;"; break;
+      case '"': piece += "&quot;"; break;
+      case '\n': piece += "<br>;"; break;
+      default: piece += c;
+    }
+    if (piece.size() >= pieceSize) {
+      pagePrint(piece);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) pagePrint(piece);
+}
+
+void HTMLWrite() {
+  if (argCount() != 1) {
+    pagePrint("Print has been passed an incorrect number of arguments.\nCorrect usage is:\t(Print string)\n\n");
+    return;
+  }
+  HTMLWriteText(argText(1));
+}
+
+// Copies a file unchanged, in pieces that end at a line end (kept) or after 255
+// characters or at the end of the file, each followed by one added line end. A
+// read error ends the dump where it happened.
+void DumpFile() {
+  if (argCount() != 1) {
+    pagePrint(
+        "DumpFile has been passed an incorrect number of arguments.\nCorrect usage is:\t(DumpFile filename)\n\n");
+    return;
+  }
+  std::string name = argText(1);
+  std::FILE *file = std::fopen(name.c_str(), "r");
+  if (!file) {
+    pagePrint("\n<hr>Unable to open the file " + name + ".<hr>\n");
+    return;
+  }
+  std::string piece;
+  piece.reserve(dumpPieceSize + 1);
+  for (;;) {
+    piece.clear();
+    int c = 0;
+    while (piece.size() < dumpPieceSize && (c = std::getc(file)) != EOF) {
+      piece += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (piece.empty()) break;
+    piece += '\n';
+    writeDirect(piece.data(), piece.size());
+    if (c == EOF) break;
+  }
+  std::fclose(file);
+}
+
+// Registered but does no text work: it writes "junk" and returns the empty text.
+void *AddSlashes() {
+  traceStep(0, "in AddSlashes");
+  writeDirect("junk", 4);
+  return textResult("");
+}

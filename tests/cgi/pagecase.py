@@ -1,0 +1,56 @@
+"""Rows for the page-writing functions: one rule that calls them, the page they write.
+
+A row gives the actions of one rule, whether the rule titles the page first, and
+the bytes expected after the title; the header line, the title head and the
+closing tags are added here. A second rule of lower salience writes "[second]"
+after the first: a row whose first rule halts the run expects no "[second]".
+"""
+
+from cgicase import FOOTER, GET, HEADER, Case, for_build, title_head
+
+QUERY = "prog_name=f.clp"
+SECOND = "[second]"
+HALTED = "[PRCCODE4] Execution halted during the actions of defrule r.\n"
+
+
+def count_message(function, relation, n):
+    """The engine's message when its count check refuses a call."""
+    return "[ARGACCES4] Function %s expected %s %d argument(s)\n" % (function, relation, n)
+
+
+def type_message(function, position, kind):
+    """The engine's message when its type check refuses an argument."""
+    return "[ARGACCES5] Function %s expected argument #%d to be of type %s\n" % (function, position, kind)
+
+
+def not_text_message(function, position):
+    """The engine's message when an argument read as text is a number."""
+    return ("[ARGACCES6] Function RtnLexeme received a request from function %s for argument #%d which is "
+            "not of type symbol, string, or instance name\n" % (function, position))
+
+
+def rules(actions, title=True, facts=""):
+    first = '(defrule r => %s%s)\n' % ('(Title "T") ' if title else "", actions)
+    second = '(defrule s (declare (salience -100)) => (printout wclips "%s"))\n' % SECOND
+    return first + second + facts
+
+
+def page_case(name, actions, body, title=True, status=0, files_in=None, request=None, files=None,
+              facts="", builds="both"):
+    """A row: body and status may differ per build ({"current": ..., "earlier": ...}).
+
+    A process that ends with an exit status writes no closing tags.
+    """
+    head = title_head("T") if title else ""
+
+    def expected(build):
+        text = for_build(body, build)
+        if text is None:
+            return None
+        return HEADER + head + text + ("" if for_build(status, build) else FOOTER)
+
+    fixtures = {"f.clp": rules(actions, title, facts)}
+    fixtures.update(files_in or {})
+    return Case(name, request or GET(QUERY), fixtures, status=status,
+                stdout={"current": expected("current"), "earlier": expected("earlier")},
+                files=files, builds=builds)
