@@ -41,5 +41,5 @@
   (SaveImage "chart.gif" chart)
   (EndImage chart)
   (printout wclips crlf "<h1>Visitors per month</h1>" crlf)
-  (printout wclips "<img src=\"chart.gif\" height=200 width=320 alt=\"Visitors per month\">" crlf)
+  (GIF "chart.gif" "Visitors per month" 200 320)
   (printout wclips "<p><a href=\"/\">Back</a></p>" crlf))

@@ -53,13 +53,14 @@ const char *checkedWhen(bool on) { return on ? "CHECKED" : ""; }
 
 // The dump leaves out the facts that must not travel with the form: the three
 // control fields (a dumped prog_name would come after the form's own and name the
-// next request's rule file, a dumped num_rules would stop its rules), the password
-// of the visitor's login (a secret would stand in the page in the clear), and the
-// engine's initial fact, a template fact here, which cannot be asserted again
-// from a form field.
+// next request's rule file, a dumped num_rules would stop its rules), and the
+// visitor's login secrets (the password, and the credentials of an Authorization
+// header when the server passes them on), which would stand in the page in the
+// clear. Template facts, the engine's initial fact among them, are left out by
+// the dump itself.
 bool staysOutOfDump(const std::string &relation) {
   static const char *const names[] = {"prog_name", "num_rules", "suppress_errors", "AUTH_PASSWORD",
-                                      "initial-fact"};
+                                      "HTTP_AUTHORIZATION"};
   for (const char *name : names)
     if (relation == name) return true;
   return false;
@@ -73,12 +74,15 @@ void quotetobackquote(std::string &value) {
 }
 
 // One hidden input per fact of the engine's fact list, in order, with nothing
-// between two inputs. The field is named after the fact's relation; its value is
+// between two inputs. A template fact is left out: posted back as a form field
+// it could not be asserted, and the engine's message would land in the next
+// response's header block. The field is named after the fact's relation; its value is
 // the rest of the printed fact less the closing parenthesis, escaped, then
 // " QRXHF", so that the next request can tell the carried facts from its own.
 void writeHiddenFacts() {
   traceStep(0, "writing hidden fields");
   for (void *fact = engine::nextFact(nullptr); fact; fact = engine::nextFact(fact)) {
+    if (engine::factIsTemplate(fact)) continue;
     std::string printed = engine::factText(fact);
     // The earlier build takes printed facts of up to 254 characters.
     if (earlierBuild && printed.size() > 254) printed.resize(254);

@@ -31,7 +31,8 @@ def hidden(name, value):
 
 
 # The facts of the dump case: a deffacts of its own, then the request. The control
-# fields, AUTH_PASSWORD and the initial fact stay out of the dump.
+# fields, the login secrets and the template facts (the initial fact among them)
+# stay out of the dump.
 DUMP_FACTS = '''(deftemplate person (slot name))
 (deffacts carried
   (color blue)
@@ -43,7 +44,8 @@ DUMP_FACTS = '''(deftemplate person (slot name))
 two")
   (person (name Ada)))
 '''
-DUMP_REQUEST = GET("prog_name=f.clp&num_rules=-1&suppress_errors=0&x=1", AUTH_PASSWORD="secret", AUTH_USER="ada")
+DUMP_REQUEST = GET("prog_name=f.clp&num_rules=-1&suppress_errors=0&x=1", AUTH_PASSWORD="secret", AUTH_USER="ada",
+                   HTTP_AUTHORIZATION="Basic YWRhOnNlY3JldA==")
 
 
 def dump(build):
@@ -55,7 +57,6 @@ def dump(build):
     return "".join([
         hidden("color", "blue"), hidden("shade", "&quot;dark blue&quot;"), hidden("pair", pair),
         hidden("said", said), hidden("empty", ""), hidden("lines", "&quot;one<br>;two&quot;"),
-        hidden("person", "(name Ada)"),
         hidden("REQUEST_METHOD", "&quot;GET&quot;"),
         hidden("QUERY_STRING", "&quot;prog_name=f.clp&amp;num_rules=-1&amp;suppress_errors=0&amp;x=1&quot;"),
         hidden("AUTH_USER", "&quot;ada&quot;"), hidden("x", "&quot;1&quot;")])
