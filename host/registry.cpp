@@ -38,6 +38,14 @@ const Registration table[] = {
     // scripts
 
     // tables
+    RULE_V("BeginTable", BeginTable),
+    RULE_V("EndTable", EndTable),
+    RULE_V("BeginRow", BeginRow),
+    RULE_V("TitleRow", TitleRow),
+    RULE_V("Row", Row),
+    RULE_V("EndRow", EndRow),
+    RULE_V("BeginItem", BeginItem),
+    RULE_V("EndItem", EndItem),
 
     // text codec
 

@@ -80,6 +80,14 @@ void genericLink();
 // Scripts (rule-callable).
 
 // Tables (rule-callable).
+void BeginTable();
+void EndTable();
+void BeginRow();
+void EndRow();
+void TitleRow();
+void Row();
+void BeginItem();
+void EndItem();
 
 // Text codec (rule-callable).
 
