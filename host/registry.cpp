@@ -34,6 +34,13 @@ const Registration table[] = {
     // forms
 
     // cookies and environment
+    RULE_V("UnmakeCookie", UnmakeCookie),
+    RULE_V("MakeCookie", MakeCookie),
+    RULE_V("AssertCookie", AssertCookie),
+#if !KESTRELON_EARLIER
+    RULE_S("AddChar", AddChar2String),
+#endif
+    RULE_V("AssertEnvironmentVar", AssertEnvironmentVar),
 
     // scripts
 

@@ -63,6 +63,11 @@ void *callText(void *) {
 
 #define RULE_V(name, fn) {name, 'v', reinterpret_cast<engine::EntryPoint>(&registry::callVoid<fn>), #fn}
 #define RULE_I(name, fn) {name, 'i', reinterpret_cast<engine::EntryPoint>(&registry::callInteger<fn>), #fn}
-#define RULE_S(name, fn) {name, 's', reinterpret_cast<engine::EntryPoint>(&registry::callText<fn>), #fn}
+// A text function's entry point is kept in the engine's one entry-point type;
+// the cast goes through the generic function pointer type, which the compiler
+// accepts between unlike function types without a warning.
+#define RULE_S(name, fn)                                                                                   \
+  {name, 's',                                                                                              \
+   reinterpret_cast<engine::EntryPoint>(reinterpret_cast<void (*)()>(&registry::callText<fn>)), #fn}
 
 #endif

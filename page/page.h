@@ -75,7 +75,14 @@ void genericLink();
 
 // Forms (rule-callable).
 
-// Cookies and environment (rule-callable).
+// Cookies and environment (rule-callable). GetEnvironmentVar is not registered,
+// so rule programs cannot call it.
+void UnmakeCookie();
+void MakeCookie();
+void AssertCookie();
+void *AddChar2String();
+void AssertEnvironmentVar();
+void *GetEnvironmentVar();
 
 // Scripts (rule-callable).
 
