@@ -43,6 +43,15 @@ const Registration table[] = {
     RULE_V("AssertEnvironmentVar", AssertEnvironmentVar),
 
     // scripts
+    RULE_V("Frameset", Frameset),
+    RULE_V("PopUp", PopUp),
+    RULE_V("PopUp2", PopUp2),
+    RULE_V("CallApplet", CallApplet),
+    RULE_V("BubbleHelp", BubbleHelp),
+    RULE_V("Marquee", Marquee),
+    RULE_V("StatusBar", StatusBar),
+    RULE_V("JSFunction", JSFunction),
+    RULE_V("ButtonClick", ButtonClick),
 
     // tables
     RULE_V("BeginTable", BeginTable),

@@ -85,6 +85,15 @@ void AssertEnvironmentVar();
 void *GetEnvironmentVar();
 
 // Scripts (rule-callable).
+void Frameset();
+void PopUp();
+void PopUp2();
+void CallApplet();
+void BubbleHelp();
+void Marquee();
+void StatusBar();
+void JSFunction();
+void ButtonClick();
 
 // Tables (rule-callable).
 void BeginTable();
