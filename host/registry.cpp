@@ -64,6 +64,10 @@ const Registration table[] = {
     RULE_V("EndItem", EndItem),
 
     // text codec
+#if !KESTRELON_EARLIER
+    RULE_S("Compress", Compress),
+    RULE_S("UnCompress", UnCompress),
+#endif
 
     // images
 };

@@ -105,6 +105,8 @@ void Row();
 void BeginItem();
 void EndItem();
 
-// Text codec (rule-callable).
+// Text codec (rule-callable); the codec itself is in page/codec.h.
+void *Compress();
+void *UnCompress();
 
 #endif
