@@ -1,7 +1,9 @@
 """Cookies and environment facts: header texts before the title, facts from
 environment values (one field per word, never an expression), AddChar."""
 
-from cgicase import SHOW_FACTS, facts_listing
+import os
+
+from cgicase import GET, HEADER, SHOW_FACTS, Case, facts_listing
 from pagecase import AFTER, T, rules_case
 
 LATE_CREATE = "It is too late to create a cookie - cookies must be created before the title is set."
@@ -21,6 +23,8 @@ def facts_case(name, actions, extra_env, facts, header="", **kw):
     return rules_case(name, actions, header + listing, env=extra_env, extra_rules=SHOW_FACTS, **kw)
 
 
+EXAMPLE = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples",
+                            "tables.clp"), encoding="latin-1").read()
 UA_ATTACK = 'Mozilla/5.0 (remove "victim.txt") (assert (pwned))'
 UA_FIELDS = 'Mozilla/5.0 "(remove" ""victim.txt")" "(assert" "(pwned))"'
 ODD_WORDS = "?x $?y a;b ~c d|e f&g <h> back\\slash [i] 12 1.5"
@@ -90,4 +94,13 @@ CASES += [
     rules_case("AddChar is absent from the earlier build", '(Title "T") (printout wclips (AddChar "ab" 99))',
                "\n[EXPRNPSR3] Missing function declaration for AddChar.\n\nERROR:\n(defrule MAIN::r\n   =>\n"
                '   (Title "T")\n   (printout wclips (AddChar\n', builds="earlier"),
+
+    # The example: the first answer sets the cookie, the next request shows it.
+    Case("example: first visit sets the cookie", GET("prog_name=tables.clp"), {"tables.clp": EXAMPLE},
+         stdout_re=r"^" + HEADER + r"Set-Cookie: visits=1; \n\n<html>.*first visit.*"
+                   r"<tr>\n<td>\nMercury</td><td>\n0\.39</td></tr>.*Jupiter.*</table>"),
+    Case("example: the next request shows it", GET("prog_name=tables.clp", HTTP_COOKIE="visits=1"),
+         {"tables.clp": EXAMPLE},
+         stdout_re=r"^" + HEADER + r"Set-Cookie: visits=2; \n\n<html>.*sent the cookie visits=1: this is visit "
+                   r"number 2\..*Mercury.*Jupiter.*</table>"),
 ]
