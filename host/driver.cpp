@@ -75,15 +75,9 @@ void *assertQuoted(const std::string &text) {
     wr_log("Request fact left out: its name holds a parenthesis: " + text.substr(1, blank - 1));
     return nullptr;
   }
-  std::string quoted(text, 0, blank);
-  quoted += " \"";
-  for (size_t i = blank + 1; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  quoted.back() = '"';
-  quoted += ')';
+  // The closing parenthesis of the input closes the quoted text as well.
+  std::string value = text.substr(blank + 1, text.size() - blank - 2);
+  std::string quoted = text.substr(0, blank) + " " + quoteFactValue(value) + ")";
   return assertFact(quoted);
 }
 

@@ -195,6 +195,40 @@ bool argIsNumber(int position) {
   return type == INTEGER || type == FLOAT;
 }
 
+Kind argKind(int position) {
+  switch (argType(position)) {
+    case -1: return Kind::none;
+    case INTEGER: return Kind::integer;
+    case FLOAT: return Kind::floating;
+    case SYMBOL: return Kind::symbol;
+    case STRING: return Kind::string;
+    case INSTANCE_NAME: return Kind::instanceName;
+    case MULTIFIELD: return Kind::multifield;
+    default: return Kind::other;
+  }
+}
+
+bool argMultifieldTexts(const char *functionName, int position, std::vector<std::string> &texts) {
+  DATA_OBJECT value;
+  if (!EnvArgTypeCheck(theEnvironment, functionName, position, MULTIFIELD, &value)) return false;
+  void *elements = GetValue(value);
+  bool reported = false;
+  for (long i = GetDOBegin(value); i <= GetDOEnd(value); ++i) {
+    int type = GetMFType(elements, i);
+    if (type == SYMBOL || type == STRING || type == INSTANCE_NAME) {
+      texts.emplace_back(ValueToString(GetMFValue(elements, i)));
+      continue;
+    }
+    texts.emplace_back();
+    if (reported) continue;
+    ExpectedTypeError1(theEnvironment, functionName, position, "multifield of symbols or strings");
+    SetEvaluationError(theEnvironment, TRUE);
+    SetHaltExecution(theEnvironment, TRUE);
+    reported = true;
+  }
+  return true;
+}
+
 void *addSymbol(const char *text) { return EnvAddSymbol(theEnvironment, text); }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #define KESTRELON_HOST_ENGINE_H
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -74,6 +75,15 @@ double argDouble(int position);
 bool argTypeCheck(const char *functionName, int position, Type type);
 bool argIsText(int position);   // symbol, string or instance name
 bool argIsNumber(int position); // integer or float
+// The engine's type of argument n, for functions that act on it; none for a
+// missing argument.
+enum class Kind { none, integer, floating, symbol, string, instanceName, multifield, other };
+Kind argKind(int position);
+// The elements of multifield argument n as texts, after the engine's type check
+// for a multifield (its message and halt on failure, then false). An element that
+// is not a symbol, string or instance name gets the engine's type message and
+// halt, and stands as an empty text.
+bool argMultifieldTexts(const char *functionName, int position, std::vector<std::string> &texts);
 void *addSymbol(const char *text);
 
 }  // namespace engine

@@ -79,6 +79,15 @@ void *textResult(const std::string &text);
 // Asserts a fact text, the engine's way; null when refused.
 void *assertFact(const std::string &factText);
 
+// Fact texts from outside texts. quoteFactValue gives one string field: the text
+// in double quotes, a backslash before each double quote and backslash in it.
+// factWords gives one field per blank-separated word, joined by single blanks: a
+// plain symbol or number stays as it is, and every other word (one holding any of
+// ( ) " ; & | ~ <, or beginning with ? or $?) becomes a string field, so that no
+// word is ever read as a function call, a variable or a constraint.
+std::string quoteFactValue(const std::string &text);
+std::string factWords(const std::string &text);
+
 // Rule-callable functions of the request host.
 void StartLog();
 void ReportErrors();

@@ -82,12 +82,40 @@ const Registration table[] = {
     RULE_V("EndForm", EndForm),
 
     // cookies and environment
+    RULE_V("UnmakeCookie", UnmakeCookie),
+    RULE_V("MakeCookie", MakeCookie),
+    RULE_V("AssertCookie", AssertCookie),
+#if !KESTRELON_EARLIER
+    RULE_S("AddChar", AddChar2String),
+#endif
+    RULE_V("AssertEnvironmentVar", AssertEnvironmentVar),
 
     // scripts
+    RULE_V("Frameset", Frameset),
+    RULE_V("PopUp", PopUp),
+    RULE_V("PopUp2", PopUp2),
+    RULE_V("CallApplet", CallApplet),
+    RULE_V("BubbleHelp", BubbleHelp),
+    RULE_V("Marquee", Marquee),
+    RULE_V("StatusBar", StatusBar),
+    RULE_V("JSFunction", JSFunction),
+    RULE_V("ButtonClick", ButtonClick),
 
     // tables
+    RULE_V("BeginTable", BeginTable),
+    RULE_V("EndTable", EndTable),
+    RULE_V("BeginRow", BeginRow),
+    RULE_V("TitleRow", TitleRow),
+    RULE_V("Row", Row),
+    RULE_V("EndRow", EndRow),
+    RULE_V("BeginItem", BeginItem),
+    RULE_V("EndItem", EndItem),
 
     // text codec
+#if !KESTRELON_EARLIER
+    RULE_S("Compress", Compress),
+    RULE_S("UnCompress", UnCompress),
+#endif
 
     // images
     RULE_V("BeginImage", BeginGd),

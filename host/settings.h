@@ -7,4 +7,13 @@
 // HTTP_EMAIL.
 constexpr const char *contactAddress = "webmaster@localhost";
 
+// Link targets that the script snippets write into pages as they stand.
+// appletHomeLink: the product's home page, in the fallback text of an applet;
+// appletBrowserLink: a page where a browser able to run applets can be had (both
+// stand unquoted after "href=", so they must hold no blank and no ">");
+// bubbleHelpLink: where the anchor of a bubble help leads.
+constexpr const char *appletHomeLink = "/index.html";
+constexpr const char *appletBrowserLink = "/browsers.html";
+constexpr const char *bubbleHelpLink = "/help.html";
+
 #endif

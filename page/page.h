@@ -112,12 +112,38 @@ void MultiFormOption();
 void FormOption();
 void EndForm();
 
-// Cookies and environment (rule-callable).
+// Cookies and environment (rule-callable). GetEnvironmentVar is not registered,
+// so rule programs cannot call it.
+void UnmakeCookie();
+void MakeCookie();
+void AssertCookie();
+void *AddChar2String();
+void AssertEnvironmentVar();
+void *GetEnvironmentVar();
 
 // Scripts (rule-callable).
+void Frameset();
+void PopUp();
+void PopUp2();
+void CallApplet();
+void BubbleHelp();
+void Marquee();
+void StatusBar();
+void JSFunction();
+void ButtonClick();
 
 // Tables (rule-callable).
+void BeginTable();
+void EndTable();
+void BeginRow();
+void EndRow();
+void TitleRow();
+void Row();
+void BeginItem();
+void EndItem();
 
-// Text codec (rule-callable).
+// Text codec (rule-callable); the codec itself is in page/codec.h.
+void *Compress();
+void *UnCompress();
 
 #endif

@@ -87,13 +87,6 @@ def facts_listing(*facts):
     return "".join(lines) + "For a total of %d fact%s.\n" % (count, "" if count == 1 else "s")
 
 
-def env_facts(env):
-    """The quoted environment facts of a request, in the environment's order."""
-    out = []
-    for name, value in env.items():
-        out.append('(%s "%s")' % (name, value.replace("\\", "\\\\").replace('"', '\\"')))
-    return out
-
 
 def error_section(message, before_title=True, build="current", contact="webmaster@localhost"):
     """What err_msg writes for one message."""
