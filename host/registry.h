@@ -23,40 +23,34 @@ namespace registry {
 // function catches what its own layer throws, and this is the last stop.
 void reportEscaped(const char *what);
 
-template <void (*F)()>
-int callVoid(void *) {
+// Runs a function's body; what it throws is reported and the fallback returned.
+template <typename Result, typename Body>
+Result guarded(Body body, Result fallback) {
   try {
-    F();
+    return body();
   } catch (const std::exception &error) {
     reportEscaped(error.what());
   } catch (...) {
     reportEscaped("unknown exception");
   }
-  return 0;
+  return fallback;
+}
+
+template <void (*F)()>
+int callVoid(void *) {
+  return guarded([] { return F(), 0; }, 0);
 }
 
 template <int (*F)()>
 int callInteger(void *) {
-  try {
-    return F();
-  } catch (const std::exception &error) {
-    reportEscaped(error.what());
-  } catch (...) {
-    reportEscaped("unknown exception");
-  }
-  return 0;
+  return guarded(F, 0);
 }
 
+// A text function never hands the engine a null, also when its body failed.
 template <void *(*F)()>
 void *callText(void *) {
-  try {
-    return F();
-  } catch (const std::exception &error) {
-    reportEscaped(error.what());
-  } catch (...) {
-    reportEscaped("unknown exception");
-  }
-  return textResult("");
+  void *text = guarded<void *>(F, nullptr);
+  return text ? text : textResult("");
 }
 
 }  // namespace registry
