@@ -1,0 +1,47 @@
+// Nothing thrown inside a rule-callable function reaches the engine.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+#include "host/registry.h"
+
+namespace {
+
+void throwsRuntimeError() { throw std::runtime_error("disk on fire"); }
+int throwsAnything() { throw 42; }
+void *throwsFromTextFunction() { throw std::logic_error("bad text"); }
+
+TEST(GuardDeathTest, ThrownErrorsAreLoggedAndGiveTheFallback) {
+  char directory[] = "/tmp/kestrelon-guard-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  std::string log = std::string(directory) + "/KESTRELON.LOG";
+  // A child process: the text result needs a running engine.
+  EXPECT_EXIT(
+      {
+        if (chdir(directory) != 0) std::exit(2);
+        unsetenv("HTTP_LOG");
+        engine::create();
+        bool fine = registry::callVoid<throwsRuntimeError>(nullptr) == 0 &&
+                    registry::callInteger<throwsAnything>(nullptr) == 0 &&
+                    registry::callText<throwsFromTextFunction>(nullptr) == engine::addSymbol("");
+        std::exit(fine ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "A rule-callable function failed: disk on fire\n"
+            "A rule-callable function failed: unknown exception\n"
+            "A rule-callable function failed: bad text\n");
+  std::remove(log.c_str());
+  rmdir(directory);
+}
+
+}  // namespace
