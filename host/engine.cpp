@@ -262,6 +262,11 @@ Function original(const char *name) {
 // under tolerance that report sets no evaluation error.
 bool reportingLocalVariables = false;
 
+// Whether the fact parser refused the text it was given last. The engine's own
+// assert-from-text returns null at once when the parser refuses, so after that
+// call this tells a refused text from a refused fact (such as a duplicate).
+bool factTextRefused = false;
+
 }  // namespace
 
 extern "C" {
@@ -290,16 +295,19 @@ struct fact *StringToFact(void *theEnv, const char *text) {
   static auto engineOwn = original<struct fact *(*)(void *, const char *)>("StringToFact");
   struct fact *parsed = engineOwn(theEnv, text);
   reportingLocalVariables = false;
+  factTextRefused = parsed == nullptr;
   return parsed;
 }
 
 // Under tolerance a text that does not parse asserts the initial fact instead,
-// which adds nothing unless the rules have retracted it.
+// which adds nothing unless the rules have retracted it. Both go through the
+// engine's own function, which parses with the StringToFact above.
 void *EnvAssertString(void *theEnv, const char *text) {
-  struct fact *parsed = StringToFact(theEnv, text);
-  if (!parsed && tolerateErrors) parsed = StringToFact(theEnv, "(initial-fact)");
-  if (!parsed) return nullptr;
-  return EnvAssert(theEnv, parsed);
+  static auto engineOwn = original<void *(*)(void *, const char *)>("EnvAssertString");
+  factTextRefused = false;
+  void *asserted = engineOwn(theEnv, text);
+  if (!asserted && factTextRefused && tolerateErrors) asserted = engineOwn(theEnv, "(initial-fact)");
+  return asserted;
 }
 
 // Under tolerance the halt report after a procedure body is left out; the body's

@@ -93,13 +93,14 @@ void addField(std::string name, std::string value) {
   traceStep(0, "created entry");
 }
 
+}  // namespace
+
 // A form body: words separated by "&", each decoded whole before it is split
 // at its first "=", so an encoded "=" in a name splits it too.
-int readFormBody(int count) {
-  const char *length = std::getenv("CONTENT_LENGTH");
-  long remaining = length ? std::atoi(length) : 0;
-  while (remaining != 0 && !std::feof(stdin)) {
-    std::string word = readWord(stdin, '&', remaining);
+int readFormBody(std::FILE *stream, const char *contentLength, int count) {
+  long remaining = contentLength ? std::atoi(contentLength) : 0;
+  while (remaining != 0 && !std::feof(stream)) {
+    std::string word = readWord(stream, '&', remaining);
     plusToBlank(word);
     decodePercents(word);
     std::string name;
@@ -109,8 +110,6 @@ int readFormBody(int count) {
   }
   return count;
 }
-
-}  // namespace
 
 int doGetMethod(const char *query, int count) {
   size_t n = std::strlen(query);
@@ -141,7 +140,7 @@ int readFormInput() {
       wr_log("Script can only be used to decode form results");
       if (!earlierBuild) std::exit(67);
     }
-    fieldList.count = readFormBody(fieldList.count);
+    fieldList.count = readFormBody(stdin, std::getenv("CONTENT_LENGTH"), fieldList.count);
   } else if (method && std::strcmp(method, "GET") == 0) {
     const char *query = std::getenv("QUERY_STRING");
     fieldList.count = doGetMethod(query ? query : "", fieldList.count);

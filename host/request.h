@@ -25,6 +25,9 @@ int readFormInput();
 
 // Appends one field per field of a query string; returns count plus those added.
 int doGetMethod(const char *query, int count);
+// Appends one field per word of a form body read from stream, as much of it as
+// the CONTENT_LENGTH text says (null or 0: nothing; negative: to the end).
+int readFormBody(std::FILE *stream, const char *contentLength, int count);
 
 void appendField(FieldNode *node);
 void freeFieldList();
