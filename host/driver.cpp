@@ -77,6 +77,8 @@ void *assertQuoted(const std::string &text) {
   }
   // The closing parenthesis of the input closes the quoted text as well.
   std::string value = text.substr(blank + 1, text.size() - blank - 2);
+  void *fact = nullptr;
+  if (engine::assertOrderedString(text.substr(1, blank - 1).c_str(), value.c_str(), &fact)) return fact;
   std::string quoted = text.substr(0, blank) + " " + quoteFactValue(value) + ")";
   return assertFact(quoted);
 }

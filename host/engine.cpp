@@ -7,6 +7,8 @@
 
 extern "C" {
 #include <clips/clips.h>
+#include <clips/pattern.h>
+#include <clips/tmpltutl.h>
 }
 
 namespace {
@@ -116,6 +118,43 @@ void reset() { EnvReset(theEnvironment); }
 long long run(long long limit) { return EnvRun(theEnvironment, limit); }
 
 void *assertString(const char *factText) { return EnvAssertString(theEnvironment, factText); }
+
+namespace {
+bool isPlainRelation(const char *relation) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(relation[0])) return false;
+  for (const char *c = relation + 1; *c; ++c)
+    if (!letter(*c) && !(*c >= '0' && *c <= '9') && *c != '_' && *c != '-') return false;
+  return true;
+}
+}  // namespace
+
+// The steps of the engine's own reader of "(relation \"value\")", for the one
+// shape of relation that reads without a message: a plain symbol, not reserved,
+// that names an ordered fact (an implied deftemplate, made on first use) in the
+// only module. The fact's one multifield slot holds the one string field.
+bool assertOrderedString(const char *relation, const char *value, void **fact) {
+  if (!isPlainRelation(relation) || ReservedPatternSymbol(theEnvironment, relation, nullptr)) return false;
+  void *mainModule = EnvGetNextDefmodule(theEnvironment, nullptr);
+  if (EnvGetNextDefmodule(theEnvironment, mainModule) != nullptr) return false;
+  struct deftemplate *deftemplate = static_cast<struct deftemplate *>(EnvFindDeftemplate(theEnvironment, relation));
+  if (deftemplate && !deftemplate->implied) return false;
+  if (!deftemplate)
+    deftemplate =
+        CreateImpliedDeftemplate(theEnvironment, static_cast<SYMBOL_HN *>(EnvAddSymbol(theEnvironment, relation)), TRUE);
+  struct fact *theFact = EnvCreateFact(theEnvironment, deftemplate);
+  void *fields = EnvCreateMultifield(theEnvironment, 1);
+  SetMFType(fields, 1, STRING);
+  SetMFValue(fields, 1, EnvAddSymbol(theEnvironment, value));
+  DATA_OBJECT slot;
+  SetType(slot, MULTIFIELD);
+  SetValue(slot, fields);
+  SetDOBegin(slot, 1);
+  SetDOEnd(slot, 1);
+  EnvPutFactSlot(theEnvironment, theFact, nullptr, &slot);
+  *fact = EnvAssert(theEnvironment, theFact);
+  return true;
+}
 
 void *nextFact(void *fact) { return EnvGetNextFact(theEnvironment, fact); }
 

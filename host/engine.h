@@ -50,6 +50,13 @@ long long run(long long limit);
 // Asserts a fact from its text; null when the engine refuses it.
 void *assertString(const char *factText);
 
+// Asserts the ordered fact (relation "value") without reading it from text: the
+// same fact that the text would give, for a tenth of the cost of reading it.
+// Only a relation that is a plain symbol naming no deftemplate of its own, in a
+// program of one module, is taken; false means "not taken", and the caller then
+// asserts the text, so that the engine says what it makes of any other relation.
+bool assertOrderedString(const char *relation, const char *value, void **fact);
+
 // The fact list, in order; pass null for the first fact.
 void *nextFact(void *fact);
 std::string factText(void *fact);

@@ -66,6 +66,23 @@ CASES = [
          stdout=page("ran\n"), files={"r.clp": RAN["r.clp"]},
          log='Request fact left out: its name holds a parenthesis: a(remove"r.clp")\n'
              'Request fact left out: its name holds a parenthesis: b)\n'),
+    # Fields whose names the engine reads otherwise than as an ordered fact's relation
+    # get the engine's own messages; the others are ordinary facts that rules match.
+    Case("names of a deftemplate, a reserved word and the initial fact; a duplicate",
+         GET("prog_name=m.clp&person=Ada&not=1&x=1&x=1&initial-fact=2"),
+         {"m.clp": "(deftemplate person (slot name))\n" + SHOW_FACTS +
+                   '(defrule s (x ?v&:(stringp ?v)) => (printout wclips "string " ?v crlf))\n'},
+         stdout=page("\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate pattern.\n"
+                     "\n[PATTERN1] The symbol not has special meaning\nand may not be used as a relation name.\n"
+                     "\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate pattern.\n"
+                     "string 1\n" +
+                     facts_listing(*(q("prog_name=m.clp&person=Ada&not=1&x=1&x=1&initial-fact=2") +
+                                     ['(prog_name "m.clp")', '(x "1")'])))),
+    Case("a program of several modules gets the same facts",
+         GET("prog_name=mod.clp&x=1"),
+         {"mod.clp": "(defmodule MAIN (export ?ALL))\n(defmodule OTHER (import MAIN ?ALL))\n" +
+                     SHOW_FACTS.replace("defrule show", "defrule MAIN::show")},
+         stdout=facts_page(q("prog_name=mod.clp&x=1"), '(prog_name "mod.clp")', '(x "1")')),
     # Cookies of the request: runs of letters and digits, unquoted.
     Case("cookie forms", GET("prog_name=rules.clp", HTTP_COOKIE="user_id=42"), RULES,
          stdout=facts_page(q("prog_name=rules.clp") + ['(HTTP_COOKIE "user_id=42")', "(COOKIE_user id)",
