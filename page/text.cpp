@@ -71,7 +71,8 @@ void DumpFile() {
   std::string name = argText(1);
   std::FILE *file = std::fopen(name.c_str(), "r");
   if (!file) {
-    pagePrint("\n<hr>Unable to open the file " + name + ".<hr>\n");
+    // The name may come from the request: it is written as text, not markup.
+    pagePrint("\n<hr>Unable to open the file " + escapeMarkup(name) + ".<hr>\n");
     return;
   }
   std::string piece;

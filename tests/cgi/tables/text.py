@@ -57,6 +57,9 @@ CASES = [
     page_case("DumpFile of an empty file writes nothing", '(DumpFile "d.txt")', SECOND, files_in={"d.txt": ""}),
     page_case("DumpFile of a missing file", '(DumpFile "nope.txt")',
               "\n<hr>Unable to open the file nope.txt.<hr>\n" + SECOND),
+    # The name may come from a form: the message writes it as text.
+    page_case("DumpFile of a missing file whose name holds markup", '(DumpFile "<i>\\"x\\"&.txt")',
+              "\n<hr>Unable to open the file &lt;i&gt;&quot;x&quot;&amp;.txt.<hr>\n" + SECOND),
     page_case("DumpFile twice keeps its place among the router's writes",
               '(Print "<") (DumpFile "d.txt") (Print ">") (DumpFile "d.txt") (Print "&")',
               "&lt;x\n\n&gt;x\n\n&amp;" + SECOND, files_in={"d.txt": "x\n"}),
