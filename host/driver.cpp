@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -63,39 +64,50 @@ void quotetopercent(std::string &text) {
 
 void *assertFact(const std::string &factText) { return engine::assertString(factText.c_str()); }
 
+namespace {
+
+// The quoted fact of one relation and one value. The name is not quoted, so a
+// name holding a parenthesis would reach the engine as a function call inside
+// the fact text, which the engine evaluates: such a fact is left out (and
+// logged), never handed to the engine.
+void *assertRelationValue(const std::string &relation, const std::string &value) {
+  if (relation.find_first_of("()") != std::string::npos) {
+    wr_log("Request fact left out: its name holds a parenthesis: " + relation);
+    return nullptr;
+  }
+  void *fact = nullptr;
+  if (engine::assertOrderedString(relation.c_str(), value.c_str(), &fact)) return fact;
+  return assertFact("(" + relation + " " + quoteFactValue(value) + ")");
+}
+
+// The fact of "(name value)" without building that text first: the text is cut
+// at its first blank, so a name holding a blank gives the rest of the name to
+// the value.
+void *assertQuotedField(const std::string &name, const std::string &value) {
+  size_t blank = name.find(' ');
+  if (blank == std::string::npos) return assertRelationValue(name, value);
+  return assertRelationValue(name.substr(0, blank), name.substr(blank + 1) + " " + value);
+}
+
+}  // namespace
+
 // "(name value)" becomes "(name \"value\")", with a backslash before each double
 // quote and backslash of the value; a name holding a blank is cut at the blank.
-// The name is not quoted, so a name holding a parenthesis would reach the engine
-// as a function call inside the fact text, which the engine evaluates: such a
-// fact is left out (and logged), never handed to the engine.
 void *assertQuoted(const std::string &text) {
   size_t blank = text.find(' ');
   if (blank == std::string::npos || text.size() < 2) return assertFact(text);
-  if (text.find_first_of("()", 1) < blank) {
-    wr_log("Request fact left out: its name holds a parenthesis: " + text.substr(1, blank - 1));
-    return nullptr;
-  }
   // The closing parenthesis of the input closes the quoted text as well.
-  std::string value = text.substr(blank + 1, text.size() - blank - 2);
-  void *fact = nullptr;
-  if (engine::assertOrderedString(text.substr(1, blank - 1).c_str(), value.c_str(), &fact)) return fact;
-  std::string quoted = text.substr(0, blank) + " " + quoteFactValue(value) + ")";
-  return assertFact(quoted);
+  return assertRelationValue(text.substr(1, blank - 1), text.substr(blank + 1, text.size() - blank - 2));
 }
 
+// One environment-style text, a name, "=" and a value, as a quoted fact.
 void assertNameValue(const char *text) {
   const char *equals = std::strchr(text, '=');
-  std::string fact = "(";
-  if (equals) {
-    fact.append(text, static_cast<size_t>(equals - text));
-    fact += ' ';
-    fact += equals + 1;
-  } else {
-    fact += text;
-    fact += ' ';
+  if (!equals) {
+    assertQuotedField(text, "");
+    return;
   }
-  fact += ')';
-  assertQuoted(fact);
+  assertQuotedField(std::string(text, static_cast<size_t>(equals - text)), equals + 1);
 }
 
 void assertNameValueList(char **list) {
@@ -105,10 +117,10 @@ void assertNameValueList(char **list) {
 namespace {
 // The names whose environment facts were handed to the engine, in environment
 // order; only the few server variable names are ever looked up.
-std::vector<std::string> environmentFactNames;
+std::vector<std::string_view> environmentFactNames;
 
 bool environmentFactAsserted(const char *name) {
-  for (const std::string &asserted : environmentFactNames)
+  for (std::string_view asserted : environmentFactNames)
     if (asserted == name) return true;
   return false;
 }
@@ -150,7 +162,7 @@ void assertServerFacts() {
   for (const char *name : serverVariableNames) {
     const char *value = std::getenv(name);
     if (value && !environmentFactAsserted(name))
-      assertQuoted(std::string("(") + name + " " + value + ")");
+      assertQuotedField(name, value);
   }
   if (environmentHas("Testing")) traceOn = 1;
 }
@@ -198,7 +210,7 @@ int GenericCLIPS() {
   assertCookieFacts();
   assertServerFacts();
   for (FieldNode *field = fieldList.head; field; field = field->next) {
-    assertQuoted("(" + field->name + " " + field->value + ")");
+    assertQuotedField(field->name, field->value);
     if (field->name.compare(0, 7, "COOKIE_") == 0) DoFormCookie(field->name, field->value);
   }
   traceStep(0, "asserted facts");

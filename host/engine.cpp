@@ -137,7 +137,11 @@ bool assertOrderedString(const char *relation, const char *value, void **fact) {
   if (!isPlainRelation(relation) || ReservedPatternSymbol(theEnvironment, relation, nullptr)) return false;
   void *mainModule = EnvGetNextDefmodule(theEnvironment, nullptr);
   if (EnvGetNextDefmodule(theEnvironment, mainModule) != nullptr) return false;
-  struct deftemplate *deftemplate = static_cast<struct deftemplate *>(EnvFindDeftemplate(theEnvironment, relation));
+  // A name that is no symbol yet names no construct either, which spares the
+  // search of the module's deftemplates for most request names.
+  struct deftemplate *deftemplate = nullptr;
+  if (FindSymbolHN(theEnvironment, relation))
+    deftemplate = static_cast<struct deftemplate *>(EnvFindDeftemplate(theEnvironment, relation));
   if (deftemplate && !deftemplate->implied) return false;
   if (!deftemplate)
     deftemplate =

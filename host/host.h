@@ -79,6 +79,11 @@ void *textResult(const std::string &text);
 // Asserts a fact text, the engine's way; null when refused.
 void *assertFact(const std::string &factText);
 
+// Asserts "(name value)" with the value as one string field, its double quotes
+// and backslashes escaped; a name holding a blank is cut at the blank, and one
+// holding a parenthesis is left out (logged). The request facts are made so.
+void *assertQuoted(const std::string &text);
+
 // Fact texts from outside texts. quoteFactValue gives one string field: the text
 // in double quotes, a backslash before each double quote and backslash in it.
 // factWords gives one field per blank-separated word, joined by single blanks: a
