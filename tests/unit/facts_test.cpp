@@ -1,0 +1,45 @@
+// The quoted request facts, read back from the engine's fact list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include <unistd.h>
+
+#include "host/host.h"
+
+namespace {
+
+// The fact as the engine prints it, without its "f-N" number.
+std::string shown(void *fact) {
+  if (!fact) return "(null)";
+  std::string text = engine::factText(fact);
+  return text.substr(text.find('('));
+}
+
+// How many of the texts do not give their fact.
+int wrongFacts() {
+  char directory[] = "/tmp/kestrelon-facts-XXXXXX";
+  if (!mkdtemp(directory) || chdir(directory) != 0) return 100;
+  engine::create();
+  engine::reset();
+  const std::pair<const char *, const char *> cases[] = {
+      {"(greeting hello world)", "(greeting \"hello world\")"},
+      {"(greeting )", "(greeting \"\")"},
+      {"(first name x)", "(first \"name x\")"},
+      {"(q say \"hi\" \\n)", "(q \"say \"hi\" \\n\")"},  // the engine prints inner quotes as they are
+      {"(a(remove \"x\") 1)", "(null)"},                    // left out, never evaluated
+  };
+  int wrong = 0;
+  for (const auto &[text, fact] : cases)
+    if (shown(assertQuoted(text)) != fact) ++wrong;
+  return wrong;
+}
+
+// In a child process, which owns the one engine of a process.
+TEST(QuotedFactsDeathTest, TextFormsAsTheEngineHoldsThem) {
+  EXPECT_EXIT(std::exit(wrongFacts()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
