@@ -172,6 +172,7 @@ void CallApplet() {
       default: pagePrint("VALUE= >\n");
     }
   }
+  // "control through" is the fallback text's own wording, kept deliberately.
   pagePrint(std::string("<hr>This space is normally occupied by a Java(tm) applet \nthat is control through <a href=") +
             appletHomeLink + ">\nKestrelon(tm).</a>  If your browser \ndoesn't handle Java applets you might "
             "consider upgrading to \n<a href=" + appletBrowserLink + ">one that does.</a>\n<hr>\n</APPLET>\n");
@@ -259,8 +260,12 @@ void ButtonClick() {
   }
   int number = pageState.buttonClickCount;
   pageState.buttonClickCount += 2;
+  // Read one by one, in argument order, so that the engine's messages about them
+  // come in that order too.
+  std::string caption = argText(1);
+  std::string function = argText(2);
   std::vector<std::string> arguments;
   if (argCount() >= 3 && !engine::argMultifieldTexts("ButtonClick", 3, arguments)) return;
   pagePrint(formatText("<form name=\"ButForm%d\">\n<input type=\"button\" name=\"Button%d\" value=\"", number, number) +
-            argText(1) + "\" onClick=\"" + argText(2) + "(" + joinArguments(arguments) + ")\">\n</form>");
+            caption + "\" onClick=\"" + function + "(" + joinArguments(arguments) + ")\">\n</form>");
 }

@@ -1,7 +1,7 @@
 """Script snippets: framesets, dialogs, applets, bubble help, the status bar,
 script functions and buttons, and the counters that name them across calls."""
 
-from pagecase import AFTER, HALT, T, type_message, rules_case
+from pagecase import AFTER, HALT, T, not_text_message, type_message, rules_case
 
 FRAMESET_USAGE = (
     "Frameset has been passed an incorrect number of arguments.\nCorrect usage is:<br><br>(Frameset "
@@ -145,6 +145,8 @@ CASES = [
          type_message("ButtonClick", 3, "multifield of symbols or strings") + button(1, "Add", "add(, x)") + HALT),
     case("ButtonClick with a text for the arguments", '(ButtonClick "Go" "go" "a") ' + AFTER,
          type_message("ButtonClick", 3, "multifield") + HALT),
+    case("ButtonClick reads caption and function in argument order", "(ButtonClick 1 2) " + AFTER,
+         not_text_message("ButtonClick", 1) + not_text_message("ButtonClick", 2) + button(1, "", "()") + HALT),
 ]
 
 # The counters live for the whole request: calls from several rules go on numbering.
