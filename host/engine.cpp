@@ -27,10 +27,10 @@ int pageRouterQuery(void *, const char *logicalName) {
 
 // Every page write reaches the web server at once, so nothing is lost when the
 // process ends early with an exit code.
-void (*pageWritten)() = nullptr;
+void (*pageWritten)(const char *, size_t) = nullptr;
 
 int pageRouterPrint(void *, const char *, const char *text) {
-  if (pageWritten) pageWritten();
+  if (pageWritten) pageWritten(text, std::strlen(text));
   std::fputs(text, stdout);
   std::fflush(stdout);
   return TRUE;
@@ -92,7 +92,7 @@ void defineFunction(const char *ruleName, char letter, EntryPoint entry, const c
   EnvDefineFunction(theEnvironment, ruleName, letter, entry, functionName);
 }
 
-void addPageRouter(void (*written)()) {
+void addPageRouter(void (*written)(const char *text, size_t length)) {
   pageWritten = written;
   EnvAddRouter(theEnvironment, "kestrelon-page", 10, pageRouterQuery, pageRouterPrint, nullptr, nullptr,
                pageRouterExit);

@@ -4,6 +4,7 @@
 #ifndef KESTRELON_HOST_ENGINE_H
 #define KESTRELON_HOST_ENGINE_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ bool created();
 void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName);
 
 // Adds the router that sends the engine's standard logical names and "wclips" to
-// standard output, flushed after every write; written() is told before each write.
-void addPageRouter(void (*written)());
+// standard output, flushed after every write; written() is told of each write.
+void addPageRouter(void (*written)(const char *text, size_t length));
 
 // A router of the rules' own: recognises one logical name, writes to a callback.
 using RouterPrint = void (*)(const char *logicalName, const char *text);

@@ -3,6 +3,7 @@
 #ifndef KESTRELON_PAGE_PAGE_H
 #define KESTRELON_PAGE_PAGE_H
 
+#include <cstddef>
 #include <string>
 
 // The start values of the six page attributes.
@@ -34,8 +35,9 @@ struct PageState {
   int popUp2Count = 0;
   int buttonClickCount = 1;
   char bubbleHelpLetter = 'a';
-  // A cookie text was the last thing written, so its header line is still open.
-  bool cookieLineOpen = false;
+  // The last byte written was no line end: the current line of the response is
+  // still open.
+  bool lineOpen = false;
 };
 extern PageState pageState;
 
@@ -53,13 +55,15 @@ void refuseAfterTitle(const char *message);
 
 // Writes one header text such as "Set-Cookie: a=1; ". A carriage return or line
 // feed inside it is written as %0D or %0A, so that no text can start a header
-// line of its own; a cookie text that follows another on its line first ends
-// that line, so that each cookie stands on a header line of its own.
+// line of its own. Before the title, a header text that would follow anything on
+// a line still open (another cookie text, a message) first ends that line, so
+// that each cookie stands on a header line of its own.
 void writeHeaderText(const std::string &text);
 
-// Called by the page router for every other write: the header line that a
-// cookie text left open is then no longer the last thing written.
-void notePageOutput();
+// Told of every write to the page (by the page router, and by the functions that
+// write to standard output directly), so that the header writer knows whether a
+// line of the response is still open.
+void notePageOutput(const char *text, size_t length);
 
 // Title and page attributes (rule-callable).
 void setTitle();

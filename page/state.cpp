@@ -49,7 +49,9 @@ void refuseAfterTitle(const char *message) {
   if (!earlierBuild) std::exit(22);
 }
 
-void notePageOutput() { pageState.cookieLineOpen = false; }
+void notePageOutput(const char *text, size_t length) {
+  if (length > 0) pageState.lineOpen = text[length - 1] != '\n';
+}
 
 void writeHeaderText(const std::string &text) {
   std::string safe;
@@ -62,7 +64,6 @@ void writeHeaderText(const std::string &text) {
     else
       safe += c;
   }
-  if (!pageState.titleSet && pageState.cookieLineOpen) pagePrint("\n");
+  if (!pageState.titleSet && pageState.lineOpen) pagePrint("\n");
   pagePrint(safe);
-  pageState.cookieLineOpen = true;
 }

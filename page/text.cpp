@@ -20,7 +20,7 @@ constexpr size_t dumpPieceSize = 255;
 // flushing after each write keeps their text at the point of the call, also when
 // the process later ends early with an exit code.
 void writeDirect(const char *data, size_t length) {
-  notePageOutput();
+  notePageOutput(data, length);
   std::fwrite(data, 1, length, stdout);
   std::fflush(stdout);
 }
