@@ -8,11 +8,12 @@
 namespace {
 
 // The characters that end a symbol in the engine's reader or give it a meaning
-// of its own inside a fact text.
+// of its own inside a fact text; a control character would make the reader
+// refuse the whole fact, so a word holding one is quoted too.
 bool isSpecial(char c) {
   switch (c) {
     case '(': case ')': case '"': case ';': case '&': case '|': case '~': case '<': return true;
-    default: return false;
+    default: return (c >= 0 && c < 0x20) || c == 0x7f;
   }
 }
 

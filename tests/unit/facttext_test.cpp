@@ -25,6 +25,7 @@ TEST(FactText, FactWordsTableOfCases) {
       {"?x $?y ? $?", "\"?x\" \"$?y\" \"?\" \"$?\""},
       {"a;b c&d e|f ~g <h x)", "\"a;b\" \"c&d\" \"e|f\" \"~g\" \"<h\" \"x)\""},
       {"say\\\"", "\"say\\\\\\\"\""},
+      {"x\x01y z\x7f \xe9t\xe9", "\"x\x01y\" \"z\x7f\" \xe9t\xe9"},  // control bytes quoted, 8-bit kept
   };
   for (const auto &[text, fields] : cases) EXPECT_EQ(factWords(text), fields) << text;
 }
