@@ -36,6 +36,13 @@ def not_text_message(function, position):
             "not of type symbol, string, or instance name\n" % (function, position))
 
 
+def trace(*steps):
+    """The earlier build's test.txt for a GET request with one field."""
+    road = ["in StartCLIPS", "in runRequest", "created entry", "in GenericCLIPS", "loaded program",
+            "asserted facts"]
+    return "".join("0 %s\n" % step for step in road + list(steps) + ["ran rules"])
+
+
 def rules(actions, title=True, facts=""):
     first = '(defrule r => %s%s)\n' % ('(Title "T") ' if title else "", actions)
     second = '(defrule s (declare (salience -100)) => (printout wclips "%s"))\n' % SECOND

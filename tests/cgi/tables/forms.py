@@ -3,7 +3,7 @@ dump, and Write. Misuse that a form function finds itself writes its message and
 the run goes on; a count or type that the engine refuses halts it."""
 
 from cgicase import GET, both
-from pagecase import HALTED, SECOND, count_message, page_case, type_message
+from pagecase import HALTED, SECOND, count_message, page_case, trace, type_message
 
 FORM = '<FORM METHOD=POST ACTION="/cgi-bin/kestrelon">'
 OPEN = '(BeginForm "/cgi-bin/kestrelon") '
@@ -67,6 +67,12 @@ def dumped_form(build, fields):
     buttons = submit("Send", build) + '<INPUT TYPE="RESET">'
     inner = fields + buttons if build == "current" else buttons + fields
     return FORM + inner + "</FORM>" + SECOND
+
+
+def field_trace(relation, value):
+    """The earlier build's trace lines for one dumped field, its escaping writer's line among them."""
+    return ["Rest is", value, "rest = ", '<INPUT NAME="%s" TYPE="HIDDEN" VALUE="' % relation, "just called PrintCLIPS",
+            "in HTMLWriteText", "just called HtmlWriteText"]
 
 
 # A printed fact longer than 254 characters: the earlier build cuts it there.
@@ -277,6 +283,12 @@ CASES += [
     # The fact dump: one hidden input per fact, named after its relation.
     page_case("EndForm with three arguments dumps the facts", OPEN + '(EndForm "Send" "Reset" no)',
               both(lambda b: dumped_form(b, dump(b))), request=DUMP_REQUEST, facts=DUMP_FACTS),
+    page_case("The earlier build traces each dumped field", OPEN + '(EndForm "Send" "Reset" 1)',
+              both(lambda b: dumped_form(b, hidden("REQUEST_METHOD", "&quot;GET&quot;")
+                                         + hidden("QUERY_STRING", "&quot;prog_name=f.clp&quot;"))),
+              files={"test.txt": {"current": None, "earlier": trace(
+                  "writing hidden fields", *field_trace("REQUEST_METHOD", '"GET"'),
+                  *field_trace("QUERY_STRING", '"prog_name=f.clp"'))}}),
     page_case("The earlier build cuts a printed fact at 254 characters", OPEN + '(EndForm "Send" "Reset" 1)',
               both(lambda b: dumped_form(b, long_dump(b))),
               facts='(deffacts long (long "%s"))\n' % LONG_VALUE),

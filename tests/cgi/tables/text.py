@@ -1,6 +1,6 @@
 """Running text and file dumps: Print's escaping, DumpFile's pieces, AddSlashes."""
 
-from pagecase import HALTED, SECOND, not_text_message, page_case
+from pagecase import HALTED, SECOND, not_text_message, page_case, trace
 
 PRINT_USAGE = "Print has been passed an incorrect number of arguments.\nCorrect usage is:\t(Print string)\n\n"
 DUMP_USAGE = ("DumpFile has been passed an incorrect number of arguments.\n"
@@ -17,13 +17,6 @@ LONG_ESCAPED = "".join("%04d&lt;&amp;&gt;&quot;<br>;" % i for i in range(700))
 
 LINE_300 = "".join(chr(ord("a") + i % 26) for i in range(300))
 LINE_255 = "z" * 255
-
-
-def trace(*steps):
-    """The earlier build's test.txt for a GET request with one field."""
-    road = ["in StartCLIPS", "in runRequest", "created entry", "in GenericCLIPS", "loaded program",
-            "asserted facts"]
-    return "".join("0 %s\n" % step for step in road + list(steps) + ["ran rules"])
 
 
 CASES = [
