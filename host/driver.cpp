@@ -83,7 +83,7 @@ void *assertQuoted(const std::string &text) {
   return assertFact(quoted);
 }
 
-void assertNameValue(const char *text) {
+void *assertNameValue(const char *text) {
   const char *equals = std::strchr(text, '=');
   std::string fact = "(";
   if (equals) {
@@ -95,7 +95,7 @@ void assertNameValue(const char *text) {
     fact += ' ';
   }
   fact += ')';
-  assertQuoted(fact);
+  return assertQuoted(fact);
 }
 
 void assertNameValueList(char **list) {
@@ -103,8 +103,10 @@ void assertNameValueList(char **list) {
 }
 
 namespace {
-// The names whose environment facts were handed to the engine, in environment
-// order; only the few server variable names are ever looked up.
+// The names whose environment facts the engine asserted, in environment order;
+// only the few server variable names are ever looked up. A fact that the engine
+// refused is not among them, so that its server variable fact meets the same
+// refusal (and the same message) again.
 std::vector<std::string> environmentFactNames;
 
 bool environmentFactAsserted(const char *name) {
@@ -116,8 +118,8 @@ bool environmentFactAsserted(const char *name) {
 
 void assertEnvironmentFacts() {
   for (char **entry = environ; entry && *entry; ++entry) {
-    assertNameValue(*entry);
-    if (const char *equals = std::strchr(*entry, '='))
+    const char *equals = std::strchr(*entry, '=');
+    if (assertNameValue(*entry) && equals)
       environmentFactNames.emplace_back(*entry, static_cast<size_t>(equals - *entry));
   }
 }
