@@ -101,13 +101,10 @@ void *assertQuoted(const std::string &text) {
 }
 
 // One environment-style text, a name, "=" and a value, as a quoted fact.
-void assertNameValue(const char *text) {
+void *assertNameValue(const char *text) {
   const char *equals = std::strchr(text, '=');
-  if (!equals) {
-    assertQuotedField(text, "");
-    return;
-  }
-  assertQuotedField(std::string(text, static_cast<size_t>(equals - text)), equals + 1);
+  if (!equals) return assertQuotedField(text, "");
+  return assertQuotedField(std::string(text, static_cast<size_t>(equals - text)), equals + 1);
 }
 
 void assertNameValueList(char **list) {
@@ -115,8 +112,10 @@ void assertNameValueList(char **list) {
 }
 
 namespace {
-// The names whose environment facts were handed to the engine, in environment
-// order; only the few server variable names are ever looked up.
+// The names whose environment facts the engine asserted, in environment order;
+// only the few server variable names are ever looked up. A fact that the engine
+// refused is not among them, so that its server variable fact meets the same
+// refusal (and the same message) again.
 std::vector<std::string_view> environmentFactNames;
 
 bool environmentFactAsserted(const char *name) {
@@ -128,8 +127,8 @@ bool environmentFactAsserted(const char *name) {
 
 void assertEnvironmentFacts() {
   for (char **entry = environ; entry && *entry; ++entry) {
-    assertNameValue(*entry);
-    if (const char *equals = std::strchr(*entry, '='))
+    const char *equals = std::strchr(*entry, '=');
+    if (assertNameValue(*entry) && equals)
       environmentFactNames.emplace_back(*entry, static_cast<size_t>(equals - *entry));
   }
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <clips/clips.h>
 #include <clips/pattern.h>
@@ -111,7 +113,14 @@ void deleteRouter(const char *name) { EnvDeleteRouter(theEnvironment, name); }
 
 void print(const char *logicalName, const char *text) { EnvPrintRouter(theEnvironment, logicalName, text); }
 
-int load(const char *fileName) { return EnvLoad(theEnvironment, fileName); }
+// A directory opens for reading here but yields no byte: it is a rule file that
+// cannot be opened, not an empty one, so the request fails as for a missing file
+// instead of running without rules.
+int load(const char *fileName) {
+  struct stat status;
+  if (stat(fileName, &status) == 0 && S_ISDIR(status.st_mode)) return 0;
+  return EnvLoad(theEnvironment, fileName);
+}
 
 void reset() { EnvReset(theEnvironment); }
 

@@ -74,10 +74,11 @@ TEST(Framework, FixedAnswers) {
 TEST(FrameworkDeathTest, StartHookKeepsTheProfileKeyAndRegistersOneTemplate) {
   EXPECT_EXIT(
       {
-        char rules[] = "/tmp/kestrelon-webapp-XXXXXX";
-        int fd = mkstemp(rules);
-        if (fd < 0) std::exit(2);
-        close(fd);
+        // The request's log lines land in the working directory: a scratch one.
+        char directory[] = "/tmp/kestrelon-webapp-XXXXXX";
+        if (!mkdtemp(directory) || chdir(directory) != 0) std::exit(2);
+        char rules[] = "/tmp/kestrelon-webapp-XXXXXX/r.clp";
+        std::snprintf(rules, sizeof rules, "%s/r.clp", directory);
         std::FILE *file = std::fopen(rules, "w");
         std::fputs("(defrule r => (printout wclips \"x\"))\n", file);
         std::fclose(file);

@@ -78,6 +78,12 @@ CASES = [
                      "string 1\n" +
                      facts_listing(*(q("prog_name=m.clp&person=Ada&not=1&x=1&x=1&initial-fact=2") +
                                      ['(prog_name "m.clp")', '(x "1")'])))),
+    # Only a server variable fact that repeats an asserted environment fact is
+    # dropped; one the engine refused is refused (and reported) once more.
+    Case("a server variable named like a deftemplate is refused twice",
+         GET("prog_name=t.clp", HTTP_HOST="h"), {"t.clp": "(deftemplate HTTP_HOST (slot v))\n" + SHOW_FACTS},
+         stdout=page("\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate pattern.\n" * 2 +
+                     facts_listing(*(q("prog_name=t.clp") + ['(prog_name "t.clp")'])))),
     Case("a program of several modules gets the same facts",
          GET("prog_name=mod.clp&x=1"),
          {"mod.clp": "(defmodule MAIN (export ?ALL))\n(defmodule OTHER (import MAIN ?ALL))\n" +
@@ -129,6 +135,11 @@ CASES = [
          log="\n\nError loading |missing.clp|\n\n"),
     Case("empty prog_name is still a file name", GET("prog_name="), RAN, status={"current": 66, "earlier": 0},
          stdout={"current": HEADER + "\n\nError loading ||\n", "earlier": page("\n\nError loading ||\n")}),
+    Case("a directory is a rule file that cannot be opened", GET("prog_name=rules"),
+         {"rules/r.clp": RAN["r.clp"]}, status={"current": 66, "earlier": 0},
+         stdout={"current": HEADER + "\n\nError loading |rules|\n",
+                 "earlier": page("\n\nError loading |rules|\n")},
+         log="\n\nError loading |rules|\n\n"),
     Case("a file name with markup is escaped in the page and kept in the log",
          GET('prog_name=<script>"x%25s".clp'), RAN, status={"current": 66, "earlier": 0},
          stdout={"current": HEADER + "\n\nError loading |&lt;script&gt;&quot;x%s&quot;.clp|\n",
