@@ -55,6 +55,8 @@ void quotetopercent(std::string &text);
 // Writes "<", ">", "&" and the double quote as their character references, for
 // copies of outside texts in the system's own messages.
 std::string escapeMarkup(const std::string &text);
+// Appends one character to a text, escaped as escapeMarkup escapes it.
+void appendEscaped(std::string &out, char c);
 
 // Writing to the page, through the engine's router under "wclips". Texts from
 // rules and requests are always arguments, never the format.

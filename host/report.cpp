@@ -100,18 +100,20 @@ void traceStep(int number, const char *step) {
   std::fclose(file);
 }
 
+void appendEscaped(std::string &out, char c) {
+  switch (c) {
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '&': out += "&amp;"; break;
+    case '"': out += "&quot;"; break;
+    default: out += c;
+  }
+}
+
 std::string escapeMarkup(const std::string &text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
+  for (char c : text) appendEscaped(out, c);
   return out;
 }
 

@@ -35,14 +35,10 @@ void HTMLWriteText(const std::string &text) {
   std::string piece;
   piece.reserve(pieceSize + 8);
   for (char c : text) {
-    switch (c) {
-      case '<': piece += "&lt;"; break;
-      case '>': piece += "&gt;"; break;
-      case '&': piece += "&amp;"; break;
-      case '"': piece += "&quot;"; break;
-      case '\n': piece += "<br>;"; break;
-      default: piece += c;
-    }
+    if (c == '\n')
+      piece += "<br>;";
+    else
+      appendEscaped(piece, c);
     if (piece.size() >= pieceSize) {
       pagePrint(piece);
       piece.clear();
