@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include <sys/stat.h>
@@ -47,7 +48,8 @@ struct OwnRouter {
   engine::RouterExit exit;
 };
 
-std::vector<OwnRouter> ownRouters;
+// A deque: the engine keeps a pointer to each entry, which must never move.
+std::deque<OwnRouter> ownRouters;
 
 const OwnRouter *routerFor(void *environment) {
   // The engine hands back the context pointer that the router was added with.
@@ -88,7 +90,6 @@ void create() {
   if (!theEnvironment) theEnvironment = CreateEnvironment();
 }
 
-bool created() { return theEnvironment != nullptr; }
 
 void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName) {
   EnvDefineFunction(theEnvironment, ruleName, letter, entry, functionName);
@@ -102,8 +103,6 @@ void addPageRouter(void (*written)(const char *text, size_t length)) {
 
 void addRouter(const char *name, int priority, bool (*query)(const char *), RouterPrint print,
                RouterExit exit) {
-  ownRouters.reserve(8);  // contexts point into the vector: never let it move
-  if (ownRouters.size() == ownRouters.capacity()) return;
   ownRouters.push_back(OwnRouter{name, query, print, exit});
   EnvAddRouterWithContext(theEnvironment, name, priority, ownRouterQuery, ownRouterPrint, nullptr, nullptr,
                           ownRouterExit, &ownRouters.back());
@@ -195,7 +194,6 @@ bool factIsTemplate(void *fact) {
 
 void retract(void *fact) { EnvRetract(theEnvironment, fact); }
 
-void *makeInstance(const char *instanceText) { return EnvMakeInstance(theEnvironment, instanceText); }
 
 void setHaltExecution(bool value) { SetHaltExecution(theEnvironment, value ? TRUE : FALSE); }
 
@@ -236,16 +234,6 @@ int argType(int position) {
   return GetType(value);
 }
 }  // namespace
-
-bool argIsText(int position) {
-  int type = argType(position);
-  return type == SYMBOL || type == STRING || type == INSTANCE_NAME;
-}
-
-bool argIsNumber(int position) {
-  int type = argType(position);
-  return type == INTEGER || type == FLOAT;
-}
 
 Kind argKind(int position) {
   switch (argType(position)) {

@@ -21,9 +21,8 @@ enum class Count { exactly, atLeast, noMoreThan };
 enum class Type { integer, string, multifield };
 
 // Creates the one environment of the process; the engine calls the registration
-// hook (UserFunctions) while doing so. Safe to call once only.
+// hook (UserFunctions) while doing so. A second call does nothing.
 void create();
-bool created();
 
 // Registers one rule-language name.
 void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName);
@@ -65,9 +64,6 @@ std::string factRelation(void *fact);
 bool factIsTemplate(void *fact);
 void retract(void *fact);
 
-// Creates an instance from its text; null when the engine refuses it.
-void *makeInstance(const char *instanceText);
-
 // The engine's evaluation-error and halt flags.
 void setHaltExecution(bool value);
 bool haltExecution();
@@ -81,8 +77,6 @@ const char *argLexeme(int position);  // null for a missing or non-text argument
 long long argLong(int position);
 double argDouble(int position);
 bool argTypeCheck(const char *functionName, int position, Type type);
-bool argIsText(int position);   // symbol, string or instance name
-bool argIsNumber(int position); // integer or float
 // The engine's type of argument n, for functions that act on it; none for a
 // missing argument.
 enum class Kind { none, integer, floating, symbol, string, instanceName, multifield, other };
