@@ -155,8 +155,8 @@ void assertCookieFacts() {
 // Every server variable is an entry of the process environment, and its fact
 // text is the same text as the environment fact asserted a moment ago, which the
 // engine would drop as a duplicate (fact duplication is off). The duplicate is
-// therefore not handed to the engine again: parsing it would be a request's
-// largest cost after the engine's own start and would change nothing.
+// therefore not handed to the engine again: it would cost the engine's work for
+// each variable and change nothing.
 void assertServerFacts() {
   for (const char *name : serverVariableNames) {
     const char *value = std::getenv(name);
