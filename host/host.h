@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "host/args.h"
+#include "host/exits.h"
 #include "host/engine.h"
+#include "host/rows.h"
 
 // The earlier build is the same sources compiled with KESTRELON_EARLIER=1; its
 // differences stand next to the current build's code, chosen by this constant.
@@ -65,19 +68,6 @@ void pagePrint(const std::string &text);
 void pagePrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// The common shape of a rule-callable function's argument access.
-int argCount();
-// The engine's own count check: its message and halt on failure; true when the
-// count satisfies the relation.
-bool checkArgCount(const char *functionName, engine::Count relation, int count);
-// Argument n as text; empty (never null) when the engine gives none, in which
-// case the engine has already reported it.
-std::string argText(int position);
-long long argLong(int position);
-double argDouble(int position);
-// A text result of a letter "s" function, interned in the engine's symbol table.
-void *textResult(const std::string &text);
-
 // Asserts a fact text, the engine's way; null when refused.
 void *assertFact(const std::string &factText);
 
@@ -103,5 +93,8 @@ void registerLogRouter();
 
 // The registration hook that the engine calls while it starts.
 void UserFunctions();
+
+// The request host's own registration rows.
+RegistrationRows hostRows();
 
 #endif

@@ -32,14 +32,14 @@ void ColorPixel() {
   if (argCount() != 4) return pagePrint("Error: ColorPixel should be called with image name x, y, color index.\n");
   int i = imageArgument(1);
   if (i < 0) return;
-  gdImageSetPixel(gdImages[i], intArgument(2), intArgument(3), intArgument(4));
+  gdImageSetPixel(gdImages[i], argInt(2), argInt(3), argInt(4));
 }
 
 void DrawLine() {
   static const char usage[] = "Error: DrawLine should be called with image-name x1 y1 x2 y2 and color-index.\n";
   int i = checkedImage(6, usage);
   if (i < 0) return;
-  gdImageLine(gdImages[i], intArgument(2), intArgument(3), intArgument(4), intArgument(5), intArgument(6));
+  gdImageLine(gdImages[i], argInt(2), argInt(3), argInt(4), argInt(5), argInt(6));
 }
 
 void DrawArc() {
@@ -48,8 +48,8 @@ void DrawArc() {
       "end-angle color.\n";
   int i = checkedImage(8, usage);
   if (i < 0) return;
-  gdImageArc(gdImages[i], intArgument(2), intArgument(3), intArgument(4), intArgument(5), intArgument(6),
-             intArgument(7), intArgument(8));
+  gdImageArc(gdImages[i], argInt(2), argInt(3), argInt(4), argInt(5), argInt(6),
+             argInt(7), argInt(8));
 }
 
 namespace {
@@ -65,8 +65,8 @@ int pointCount() { return (argCount() - 2) / 2; }
 
 void readPoints(gdPoint *points, int count) {
   for (int k = 0; k < count; ++k) {
-    points[k].x = intArgument(2 * k + 3);
-    points[k].y = intArgument(2 * k + 4);
+    points[k].x = argInt(2 * k + 3);
+    points[k].y = argInt(2 * k + 4);
   }
 }
 
@@ -79,7 +79,7 @@ void drawPolygon(const char *usage, void (*draw)(gdImagePtr, gdPointPtr, int, in
   if (i < 0) return;
   gdPoint points[maxPoints];
   readPoints(points, count);
-  draw(gdImages[i], points, count, intArgument(2));
+  draw(gdImages[i], points, count, argInt(2));
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ namespace {
 int pixelQuery(const char *usage, int (*component)(gdImagePtr, int)) {
   int i = checkedImage(3, usage);
   if (i < 0) return -1;
-  int index = gdImageGetPixel(gdImages[i], intArgument(2), intArgument(3));
+  int index = gdImageGetPixel(gdImages[i], argInt(2), argInt(3));
   return component(gdImages[i], index);
 }
 
@@ -147,9 +147,9 @@ void DrawString() {
   int i = checkedImage(6, usage);
   if (i < 0) return;
   std::string text;
-  if (!textArgument(5, text)) return;
+  if (!argTextGiven(5, text)) return;
   gdFontPtr font = nullptr;
-  switch (intArgument(2)) {
+  switch (argInt(2)) {
     case 1: font = gdFontGetTiny(); break;
     case 2: font = gdFontGetSmall(); break;
     case 3: font = gdFontGetMediumBold(); break;
@@ -157,8 +157,8 @@ void DrawString() {
     case 5: font = gdFontGetGiant(); break;
     default: return;
   }
-  gdImageString(gdImages[i], font, intArgument(3), intArgument(4), reinterpret_cast<unsigned char *>(text.data()),
-                intArgument(6));
+  gdImageString(gdImages[i], font, argInt(3), argInt(4), reinterpret_cast<unsigned char *>(text.data()),
+                argInt(6));
 }
 
 // The index of the new colour is not given back to the rules: on a new image
@@ -168,6 +168,6 @@ void MakeColor() {
   if (argCount() != 4) return pagePrint("Error: MakeColor expects image-name red green blue.\n");
   int i = imageArgument(1);
   if (i < 0) return;
-  if (gdImageColorAllocate(gdImages[i], intArgument(2), intArgument(3), intArgument(4)) == -1)
+  if (gdImageColorAllocate(gdImages[i], argInt(2), argInt(3), argInt(4)) == -1)
     pagePrint("Error: too many colors allocated.\n");
 }

@@ -6,6 +6,8 @@
 #ifndef KESTRELON_IMAGE_IMAGE_H
 #define KESTRELON_IMAGE_IMAGE_H
 
+#include "host/rows.h"
+
 // The image table and image files (image/images.cpp).
 void BeginGd();
 void EditGIF();
@@ -25,5 +27,8 @@ int GetGreen();
 int GetBlue();
 void DrawString();
 void MakeColor();
+
+// The folder's registration rows.
+RegistrationRows imageRows();
 
 #endif

@@ -17,20 +17,11 @@ int FindImage(const std::string &name) {
   return -1;
 }
 
-bool textArgument(int position, std::string &text) {
-  const char *lexeme = engine::argLexeme(position);
-  if (!lexeme) return false;
-  text = lexeme;
-  return true;
-}
-
 int imageArgument(int position) {
   std::string name;
-  if (!textArgument(position, name)) return imageNoName;
+  if (!argTextGiven(position, name)) return imageNoName;
   return FindImage(name);
 }
-
-int intArgument(int position) { return static_cast<int>(argLong(position)); }
 
 namespace {
 
@@ -54,10 +45,10 @@ void BeginGd() {
   static const char usage[] =
       "Error: BeginImage should called with the x and y size of the image plus the image's name.\n";
   if (numGd == MAX_GD || argCount() != 3) return pagePrint(usage);
-  int width = intArgument(1);
-  int height = intArgument(2);
+  int width = argInt(1);
+  int height = argInt(2);
   std::string name;
-  if (!textArgument(3, name)) return;
+  if (!argTextGiven(3, name)) return;
   if (!loadGdLibrary()) return pagePrint(noGdLibrary);
   gdImagePtr image = gdImageCreate(width, height);
   if (!image) return pagePrintf("Error: BeginImage could not create an image of %d by %d pixels.\n", width, height);
@@ -70,7 +61,7 @@ void EditGIF() {
   if (numGd == MAX_GD || argCount() != 2)
     return pagePrint("Error: EditGIF should be called with the name of the GIF and image.\n");
   std::string fileName, name;
-  if (!textArgument(1, fileName) || !textArgument(2, name)) return;
+  if (!argTextGiven(1, fileName) || !argTextGiven(2, name)) return;
   if (!loadGdLibrary()) return pagePrint(noGdLibrary);
   std::FILE *file = std::fopen(fileName.c_str(), "rb");
   if (!file) {
@@ -118,7 +109,7 @@ void WriteImage() {
   if (argCount() != 2)
     return pagePrint("Error: SaveImage should be called with the name of the file and the name of the image.\n");
   std::string fileName;
-  if (!textArgument(1, fileName)) return;
+  if (!argTextGiven(1, fileName)) return;
   int i = imageArgument(2);
   if (i < 0) return;
   std::FILE *file = std::fopen(fileName.c_str(), "wb");

@@ -29,16 +29,8 @@ int FindImage(const std::string &name);
 constexpr int imageNotFound = -1;  // no image has the name
 constexpr int imageNoName = -2;    // the engine gave no text; it has reported that
 
-// Argument n as a text. False when the engine gave none (a missing argument or
-// one that is not a symbol or string): the engine has reported it, and the
-// caller does nothing more.
-bool textArgument(int position, std::string &text);
-
 // The position of the image that argument n names, or one of the two values
 // above.
 int imageArgument(int position);
-
-// Argument n as gd takes a number: the engine's integer (a float truncated).
-int intArgument(int position);
 
 #endif

@@ -25,30 +25,6 @@ bool formIsOpen(const char *message = noFormField) {
   return false;
 }
 
-// The engine's lower-bound check with the function's own message after it.
-bool haveAtLeast(const char *functionName, int count, const char *message) {
-  if (checkArgCount(functionName, engine::Count::atLeast, count)) return true;
-  pagePrint(message);
-  return false;
-}
-
-// Type checks of optional arguments: only an argument that is present is tested.
-bool presentHasType(const char *functionName, int position, engine::Type type, const char *message) {
-  if (argCount() < position || engine::argTypeCheck(functionName, position, type)) return true;
-  pagePrint(message);
-  return false;
-}
-
-std::string optionalText(int position, const char *absent = "") {
-  return argCount() >= position ? argText(position) : std::string(absent);
-}
-
-// An integer argument; the engine's type check has taken a float for it, which is
-// truncated toward zero.
-int optionalInteger(int position, int absent) {
-  return argCount() >= position ? static_cast<int>(argLong(position)) : absent;
-}
-
 const char *checkedWhen(bool on) { return on ? "CHECKED" : ""; }
 
 // The dump leaves out the facts that must not travel with the form: the three
@@ -126,7 +102,7 @@ void BeginForm() {
     pagePrint("<bold>You are incorrectly trying to nest forms.</bold>");
     return;
   }
-  if (!haveAtLeast("BeginForm", 1, "<bold>Function BeginForm requires at least one argument.</bold>")) return;
+  if (!checkArgCount("BeginForm", engine::Count::atLeast, 1, "<bold>Function BeginForm requires at least one argument.</bold>", pagePrint)) return;
   pageState.formOpen = 1;
   pagePrint("<FORM METHOD=POST ACTION=\"");
   pagePrint(argText(1) + "\">");
@@ -135,13 +111,13 @@ void BeginForm() {
 
 void FormField() {
   if (!formIsOpen()) return;
-  if (!haveAtLeast("FormField", 1, "<bold>FormField must have at least one argument.</bold>")) return;
+  if (!checkArgCount("FormField", engine::Count::atLeast, 1, "<bold>FormField must have at least one argument.</bold>", pagePrint)) return;
   if (!presentHasType("FormField", 2, engine::Type::string,
-                      "Second argument to FormField (the field caption) must be a string") ||
+                      "Second argument to FormField (the field caption) must be a string", pagePrint) ||
       !presentHasType("FormField", 3, engine::Type::string,
-                      "Third argument to FormField (the field value) must be a string") ||
+                      "Third argument to FormField (the field value) must be a string", pagePrint) ||
       !presentHasType("FormField", 4, engine::Type::integer,
-                      "Fourth argument to FormField (the field size) must be an integer"))
+                      "Fourth argument to FormField (the field size) must be an integer", pagePrint))
     return;
   if (argCount() > 4) {
     pagePrint("<bold>FormField can have at most four arguments.</bold>");
@@ -153,24 +129,24 @@ void FormField() {
 
 void HiddenField() {
   if (!formIsOpen()) return;
-  if (!haveAtLeast("HiddenField", 1, "<bold>HiddenField must have at least one argument.</bold>")) return;
+  if (!checkArgCount("HiddenField", engine::Count::atLeast, 1, "<bold>HiddenField must have at least one argument.</bold>", pagePrint)) return;
   if (!presentHasType("HiddenField", 2, engine::Type::string,
-                      "Second argument to HiddenField (the field value) must be a string"))
+                      "Second argument to HiddenField (the field value) must be a string", pagePrint))
     return;
   pagePrint("<INPUT TYPE=\"HIDDEN\" NAME=\"" + argText(1) + "\" VALUE=\"" + optionalText(2) + "\">");
 }
 
 void FormArea() {
   if (!formIsOpen("<bold>You are defining a form area which is in no form.</bold>")) return;
-  if (!haveAtLeast("FormArea", 1, "<bold>FormArea must have at least one argument.</bold>")) return;
+  if (!checkArgCount("FormArea", engine::Count::atLeast, 1, "<bold>FormArea must have at least one argument.</bold>", pagePrint)) return;
   if (!presentHasType("FormArea", 2, engine::Type::string,
-                      "Second argument to FormArea (the field caption) must be a string") ||
+                      "Second argument to FormArea (the field caption) must be a string", pagePrint) ||
       !presentHasType("FormArea", 3, engine::Type::string,
-                      "Third argument to FormArea (the field value) must be a string") ||
+                      "Third argument to FormArea (the field value) must be a string", pagePrint) ||
       !presentHasType("FormArea", 4, engine::Type::integer,
-                      "Fourth argument to FormArea (the number of rows) must be an integer") ||
+                      "Fourth argument to FormArea (the number of rows) must be an integer", pagePrint) ||
       !presentHasType("FormArea", 5, engine::Type::integer,
-                      "Fifth argument to FormArea (the number of columns) must be an integer"))
+                      "Fifth argument to FormArea (the number of columns) must be an integer", pagePrint))
     return;
   if (argCount() > 5) {
     pagePrint("<bold>FormArea can have at most five arguments.</bold>");
@@ -185,7 +161,7 @@ void FormArea() {
 // and a caption only and never pre-sets.
 void FormBox() {
   if (!formIsOpen()) return;
-  if (!haveAtLeast("FormBox", 1, "<bold>FormBox must have at least one argument.")) return;
+  if (!checkArgCount("FormBox", engine::Count::atLeast, 1, "<bold>FormBox must have at least one argument.", pagePrint)) return;
   if (earlierBuild) {
     pagePrint("<INPUT TYPE=\"CHECKBOX\" NAME=\"" + argText(1) + "\" VALUE=\"YES\">" + optionalText(2) + "\n");
     return;
@@ -201,11 +177,11 @@ void FormBox() {
 void FormRadio() {
   if (!formIsOpen()) return;
   bool counted = earlierBuild
-                     ? haveAtLeast("FormRadio", 2,
-                                   "<bold>FormRadio must have at least two arguments, a name and some values prompt.")
-                     : haveAtLeast("FormRadio", 3,
+                     ? checkArgCount("FormRadio", engine::Count::atLeast, 2,
+                                   "<bold>FormRadio must have at least two arguments, a name and some values prompt.", pagePrint)
+                     : checkArgCount("FormRadio", engine::Count::atLeast, 3,
                                    "<bold>FormRadio must have at least three arguments, a name, the default value, "
-                                   "and at least one value prompt.");
+                                   "and at least one value prompt.", pagePrint);
   if (!counted) return;
   std::string name = argText(1);
   int n = argCount();
@@ -223,9 +199,9 @@ void FormRadio() {
 // gets an empty value.
 void DefFormRadio() {
   if (!formIsOpen()) return;
-  if (!haveAtLeast("DefFormRadio", 4,
+  if (!checkArgCount("DefFormRadio", engine::Count::atLeast, 4,
                    "<bold>DefFormRadio must have at least four arguments, a name, the default value, and at least "
-                   "one prompt/value pair."))  // no closing tag: deliberate
+                   "one prompt/value pair.", pagePrint))  // no closing tag: deliberate
     return;
   std::string name = argText(1);
   std::string chosen = argText(2);
@@ -241,7 +217,7 @@ void DefFormRadio() {
 // A third argument, whatever its value, pre-sets the button.
 void SingleFormRadio() {
   if (!formIsOpen()) return;
-  if (!haveAtLeast("SingleFormRadio", 2, "<bold>SingleFormRadio must have two arguments, a name and a value."))
+  if (!checkArgCount("SingleFormRadio", engine::Count::atLeast, 2, "<bold>SingleFormRadio must have two arguments, a name and a value.", pagePrint))
     return;  // no closing tag: deliberate
   pagePrint("<INPUT TYPE=RADIO NAME=\"" + argText(1) + "\" VALUE=\"" + argText(2) + "\" " +
             checkedWhen(argCount() >= 3) + ">\n");
@@ -250,8 +226,8 @@ void SingleFormRadio() {
 
 void FormOption() {
   if (!formIsOpen()) return;
-  if (!haveAtLeast("FormOption", 2,
-                   "<bold>FormOption must have at least two arguments.\nThe caption field can be empty quotes</bold>"))
+  if (!checkArgCount("FormOption", engine::Count::atLeast, 2,
+                   "<bold>FormOption must have at least two arguments.\nThe caption field can be empty quotes</bold>", pagePrint))
     return;
   pagePrint(argText(2) + "<SELECT NAME=\"" + argText(1) + "\">\n");
   int n = argCount();
@@ -264,9 +240,9 @@ void FormOption() {
 // marked; the others keep a blank before their ">".
 void MultiFormOption() {
   if (!formIsOpen()) return;
-  if (!haveAtLeast("MFormOption", 4,
+  if (!checkArgCount("MFormOption", engine::Count::atLeast, 4,
                    "<bold>MFormOption must have at least four arguments.\nThe caption field can be empty "
-                   "quotes</bold>"))
+                   "quotes</bold>", pagePrint))
     return;
   std::string selected = argText(3);
   pagePrint(argText(2) + "<SELECT NAME=\"" + argText(1) + "\" MULTIPLE>\n");

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "host/rows.h"
+
 // The start values of the six page attributes.
 struct PageAttributes {
   const char *bgColor;
@@ -149,5 +151,8 @@ void EndItem();
 // Text codec (rule-callable); the codec itself is in page/codec.h.
 void *Compress();
 void *UnCompress();
+
+// The folder's registration rows.
+RegistrationRows pageRows();
 
 #endif

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "host/host.h"
 #include "host/registry.h"
 
 namespace {
