@@ -1,8 +1,10 @@
 # The two commands for a fresh machine: `make demo` and `make check`.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Where `make install` puts the programs (PREFIX/lib/cgi-bin) and the examples.
+PREFIX ?= /usr/local
 
-.PHONY: all deps build build-asan check check-fast demo fuzz bench clean
+.PHONY: all deps build build-asan check check-fast demo fuzz bench install clean
 
 all: build
 
@@ -34,6 +36,10 @@ fuzz: deps
 
 bench: deps build
 	@bench/request-cost
+
+# The plain build, installed under PREFIX.
+install: build
+	@cmake --install build --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Installs a build into a scratch prefix and serves requests from there with
+lighttpd, configured with the lines that the README's deploy section gives.
+
+  tests/install/run.py --build build
+
+What a deployer relies on: the programs (and the mail provider module, when the
+build made one) land in lib/cgi-bin of the prefix, the examples in
+share/kestrelon/examples; with the example rule files put beside the programs,
+both programs answer a GET and a POST through the web server, and the rule
+files and the log are not handed out as static files.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+PROVIDER = "MAPI32.DLL"
+
+
+def deploy_lines():
+    """The lighttpd lines of the README's deploy section, as they stand there."""
+    with open(os.path.join(TOP, "README.md")) as f:
+        readme = f.read()
+    found = re.search(r"^( +)server\.modules \+= .*?^\1\}$", readme, re.M | re.S)
+    if not found:
+        sys.exit("the README's deploy section has no lighttpd lines")
+    indent = len(found.group(1))
+    return "\n".join(line[indent:] for line in found.group(0).splitlines()) + "\n"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_until_up(port, seconds=10):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+                return True
+        except OSError:
+            time.sleep(0.05)
+    return False
+
+
+def fetch(url, body=None):
+    """Status, headers and body of one request; an error status is an answer too."""
+    request = urllib.request.Request(url, data=body)
+    if body is not None:
+        request.add_header("Content-Type", "application/x-www-form-urlencoded")
+    try:
+        with urllib.request.urlopen(request, timeout=30) as answer:
+            return answer.status, answer.headers, answer.read().decode("latin-1")
+    except urllib.error.HTTPError as error:
+        return error.code, error.headers, error.read().decode("latin-1")
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def expect(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+            print("FAIL: " + message)
+
+
+def built_provider(build):
+    for folder, _, files in os.walk(build):
+        if PROVIDER in files and "CMakeFiles" not in folder:
+            return True
+    return False
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True, help="the configured and built build directory")
+    args = parser.parse_args()
+    checks = Checks()
+    scratch = tempfile.mkdtemp(prefix="kinstall-")
+    server = None
+    try:
+        prefix = os.path.join(scratch, "prefix")
+        subprocess.run(["cmake", "--install", args.build, "--prefix", prefix],
+                       stdout=subprocess.DEVNULL, check=True)
+        cgi = os.path.join(prefix, "lib", "cgi-bin")
+        examples = os.path.join(prefix, "share", "kestrelon", "examples")
+
+        for program in ("kestrelon", "kestrelon3"):
+            path = os.path.join(cgi, program)
+            checks.expect(os.path.isfile(path) and os.access(path, os.X_OK),
+                          "%s is not an installed program in lib/cgi-bin" % program)
+        if built_provider(args.build):
+            checks.expect(os.path.isfile(os.path.join(cgi, PROVIDER)),
+                          "the build made %s but it is not installed beside the programs" % PROVIDER)
+        for name in sorted(os.listdir(os.path.join(TOP, "examples"))):
+            checks.expect(os.path.isfile(os.path.join(examples, name)),
+                          "example %s is not installed in share/kestrelon/examples" % name)
+        if checks.failures:
+            return 1
+
+        # The deployer's steps: rule files beside the programs, pages in the
+        # document root, the README's lines in the server's configuration.
+        www = os.path.join(scratch, "www")
+        os.makedirs(www)
+        for name in os.listdir(examples):
+            source = os.path.join(examples, name)
+            shutil.copy(source, cgi if name.endswith(".clp") else www)
+        port = free_port()
+        conf = os.path.join(scratch, "lighttpd.conf")
+        with open(conf, "w") as f:
+            f.write('server.document-root = "%s"\n' % www)
+            f.write('server.bind = "127.0.0.1"\nserver.port = %d\n' % port)
+            f.write('server.errorlog = "%s/error.log"\n' % scratch)
+            f.write('mimetype.assign = (".html" => "text/html")\nindex-file.names = ("index.html")\n')
+            f.write(deploy_lines().replace('"/usr/lib/cgi-bin/"', '"%s/"' % cgi))
+        server = subprocess.Popen(["timeout", "120", "lighttpd", "-D", "-f", conf],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        if not wait_until_up(port):
+            sys.exit("lighttpd did not start; its configuration:\n" + open(conf).read())
+        base = "http://127.0.0.1:%d" % port
+
+        for program in ("kestrelon", "kestrelon3"):
+            url = "%s/cgi-bin/%s" % (base, program)
+            status, headers, body = fetch(url + "?prog_name=hello.clp&name=Ada")
+            checks.expect(status == 200 and "<h1>Hello, Ada!</h1>" in body,
+                          "GET %s answered %d: %r" % (program, status, body[:300]))
+            checks.expect(headers.get("Content-Type") == "text/html",
+                          "GET %s came as %r" % (program, headers.get("Content-Type")))
+            status, _, body = fetch(url, b"prog_name=hello.clp&name=Bo+%26+Cy")
+            checks.expect(status == 200 and "<h1>Hello, Bo &amp; Cy!</h1>" in body,
+                          "POST %s answered %d: %r" % (program, status, body[:300]))
+
+        # A request without a program name is logged, in the programs' directory.
+        fetch(base + "/cgi-bin/kestrelon")
+        checks.expect(os.path.isfile(os.path.join(cgi, "KESTRELON.LOG")),
+                      "the log was not written beside the programs")
+        for name in ("hello.clp", "KESTRELON.LOG"):
+            status, _, body = fetch(base + "/cgi-bin/" + name)
+            checks.expect(status == 403, "%s was served with status %d: %r" % (name, status, body[:200]))
+        status, _, body = fetch(base + "/")
+        checks.expect(status == 200 and "/cgi-bin/kestrelon" in body, "the examples' page was not served")
+    finally:
+        if server:
+            os.killpg(server.pid, signal.SIGTERM)
+            server.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
