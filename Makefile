@@ -34,8 +34,9 @@ demo: deps build
 fuzz: deps
 	@scripts/fuzz
 
+# Every benchmark of bench/, one table (bench/README.md).
 bench: deps build
-	@bench/request-cost
+	@bench/run build
 
 # The plain build, installed under PREFIX.
 install: build
