@@ -8,7 +8,7 @@ What a deployer relies on: the programs (and the mail provider module, when the
 build made one) land in lib/cgi-bin of the prefix, the examples in
 share/kestrelon/examples; with the example rule files put beside the programs,
 both programs answer a GET and a POST through the web server, and the rule
-files and the log are not handed out as static files.
+files, the log and the settings file are not handed out as static files.
 """
 
 import argparse
@@ -30,14 +30,18 @@ PROVIDER = "MAPI32.DLL"
 
 
 def deploy_lines():
-    """The lighttpd lines of the README's deploy section, as they stand there."""
+    """The lighttpd lines of the README's deploy section, as they stand there: its
+    indented block that assigns the programs."""
     with open(os.path.join(TOP, "README.md")) as f:
         readme = f.read()
-    found = re.search(r"^( +)server\.modules \+= .*?^\1\}$", readme, re.M | re.S)
-    if not found:
-        sys.exit("the README's deploy section has no lighttpd lines")
-    indent = len(found.group(1))
-    return "\n".join(line[indent:] for line in found.group(0).splitlines()) + "\n"
+    section = re.search(r"^## Deploying\n(.*?)(?=^## )", readme, re.M | re.S)
+    blocks = re.findall(r"(?:^ {4,}\S.*\n)+", section.group(1) if section else "", re.M)
+    for block in blocks:
+        if "cgi.assign" in block:
+            lines = block.splitlines()
+            indent = min(len(line) - len(line.lstrip()) for line in lines)
+            return "\n".join(line[indent:] for line in lines) + "\n"
+    sys.exit("the README's deploy section has no lighttpd lines")
 
 
 def free_port():
@@ -120,6 +124,8 @@ def main():
         for name in os.listdir(examples):
             source = os.path.join(examples, name)
             shutil.copy(source, cgi if name.endswith(".clp") else www)
+        with open(os.path.join(cgi, "kestrelon.conf"), "w") as f:
+            f.write("mail.password = not-for-visitors\n")
         port = free_port()
         conf = os.path.join(scratch, "lighttpd.conf")
         with open(conf, "w") as f:
@@ -150,7 +156,7 @@ def main():
         fetch(base + "/cgi-bin/kestrelon")
         checks.expect(os.path.isfile(os.path.join(cgi, "KESTRELON.LOG")),
                       "the log was not written beside the programs")
-        for name in ("hello.clp", "KESTRELON.LOG"):
+        for name in ("hello.clp", "KESTRELON.LOG", "kestrelon.conf"):
             status, _, body = fetch(base + "/cgi-bin/" + name)
             checks.expect(status == 403, "%s was served with status %d: %r" % (name, status, body[:200]))
         status, _, body = fetch(base + "/")
