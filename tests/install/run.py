@@ -111,9 +111,12 @@ def main():
         if built_provider(args.build):
             checks.expect(os.path.isfile(os.path.join(cgi, PROVIDER)),
                           "the build made %s but it is not installed beside the programs" % PROVIDER)
-        for name in sorted(os.listdir(os.path.join(TOP, "examples"))):
-            checks.expect(os.path.isfile(os.path.join(examples, name)),
-                          "example %s is not installed in share/kestrelon/examples" % name)
+        source_examples = os.path.join(TOP, "examples")
+        for folder, _, files in os.walk(source_examples):
+            for name in files:
+                path = os.path.relpath(os.path.join(folder, name), source_examples)
+                checks.expect(os.path.isfile(os.path.join(examples, path)),
+                              "example %s is not installed in share/kestrelon/examples" % path)
         if checks.failures:
             return 1
 
@@ -123,7 +126,8 @@ def main():
         os.makedirs(www)
         for name in os.listdir(examples):
             source = os.path.join(examples, name)
-            shutil.copy(source, cgi if name.endswith(".clp") else www)
+            if os.path.isfile(source):
+                shutil.copy(source, cgi if name.endswith(".clp") else www)
         with open(os.path.join(cgi, "kestrelon.conf"), "w") as f:
             f.write("mail.password = not-for-visitors\n")
         port = free_port()
