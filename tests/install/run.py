@@ -12,21 +12,25 @@ files, the log and the settings file are not handed out as static files.
 """
 
 import argparse
+import importlib.machinery
+import importlib.util
 import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.error
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
 PROVIDER = "MAPI32.DLL"
+# The demo's server script, for its port and start-up helpers.
+_loader = importlib.machinery.SourceFileLoader("serve", os.path.join(TOP, "scripts", "serve"))
+serve = importlib.util.module_from_spec(importlib.util.spec_from_loader("serve", _loader))
+_loader.exec_module(serve)
 
 
 def deploy_lines():
@@ -42,23 +46,6 @@ def deploy_lines():
             indent = min(len(line) - len(line.lstrip()) for line in lines)
             return "\n".join(line[indent:] for line in lines) + "\n"
     sys.exit("the README's deploy section has no lighttpd lines")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_until_up(port, seconds=10):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-                return True
-        except OSError:
-            time.sleep(0.05)
-    return False
 
 
 def fetch(url, body=None):
@@ -130,7 +117,7 @@ def main():
                 shutil.copy(source, cgi if name.endswith(".clp") else www)
         with open(os.path.join(cgi, "kestrelon.conf"), "w") as f:
             f.write("mail.password = not-for-visitors\n")
-        port = free_port()
+        port = serve.free_port()
         conf = os.path.join(scratch, "lighttpd.conf")
         with open(conf, "w") as f:
             f.write('server.document-root = "%s"\n' % www)
@@ -141,7 +128,7 @@ def main():
         server = subprocess.Popen(["timeout", "120", "lighttpd", "-D", "-f", conf],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
-        if not wait_until_up(port):
+        if not serve.wait_until_up(port):
             sys.exit("lighttpd did not start; its configuration:\n" + open(conf).read())
         base = "http://127.0.0.1:%d" % port
 
