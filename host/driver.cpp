@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "host/request.h"
+#include "mail/mail.h"
 #include "page/page.h"
 
 extern char **environ;
@@ -251,7 +252,9 @@ int StartCLIPS() {
     startEngine();
     registerLogRouter();
   }
+  MailInitialize();
   runRequest();
+  if (!environmentHas("NOMAPI") && !environmentHas("NOCMC")) MailUnload();
   if (earlierBuild) engine::deleteRouter("trace");
   return 0;
 }

@@ -1,0 +1,25 @@
+#include "platform/mapi/library.h"
+
+#include <string>
+
+#include <dlfcn.h>
+
+#include "platform/settings/settings.h"
+
+namespace mapi {
+
+void *loadLibrary(const char *name) {
+  std::string directory = settings::programDirectory();
+  if (directory.empty() || !name || std::string(name).find('/') != std::string::npos) return nullptr;
+  return dlopen((directory + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void *procAddress(void *library, const char *entryPoint) {
+  return library ? dlsym(library, entryPoint) : nullptr;
+}
+
+void freeLibrary(void *library) {
+  if (library) dlclose(library);
+}
+
+}  // namespace mapi
