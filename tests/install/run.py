@@ -7,13 +7,15 @@ lighttpd, configured with the lines that the README's deploy section gives.
 What a deployer relies on: the programs (and the mail provider module, when the
 build made one) land in lib/cgi-bin of the prefix, the examples in
 share/kestrelon/examples; with the example rule files put beside the programs,
-both programs answer a GET and a POST through the web server, and the rule
-files, the log and the settings file are not handed out as static files.
+both programs answer a GET and a POST through the web server, send mail
+through the installed provider as the settings file beside them says, and the
+rule files, the log and the settings file are not handed out as static files.
 """
 
 import argparse
 import importlib.machinery
 import importlib.util
+import mailbox
 import os
 import re
 import shutil
@@ -31,6 +33,15 @@ PROVIDER = "MAPI32.DLL"
 _loader = importlib.machinery.SourceFileLoader("serve", os.path.join(TOP, "scripts", "serve"))
 serve = importlib.util.module_from_spec(importlib.util.spec_from_loader("serve", _loader))
 _loader.exec_module(serve)
+
+
+# A rule program that mails one message, its subject taken from the request.
+SEND_RULES = """(defrule send
+  (subject ?subject)
+  =>
+  (Title "Mail")
+  (printout wclips "sent " (SendMail "visitor@example.org" "An order." "Visitor" ?subject) crlf))
+"""
 
 
 def deploy_lines():
@@ -95,7 +106,8 @@ def main():
             path = os.path.join(cgi, program)
             checks.expect(os.path.isfile(path) and os.access(path, os.X_OK),
                           "%s is not an installed program in lib/cgi-bin" % program)
-        if built_provider(args.build):
+        has_provider = built_provider(args.build)
+        if has_provider:
             checks.expect(os.path.isfile(os.path.join(cgi, PROVIDER)),
                           "the build made %s but it is not installed beside the programs" % PROVIDER)
         source_examples = os.path.join(TOP, "examples")
@@ -115,7 +127,19 @@ def main():
             source = os.path.join(examples, name)
             if os.path.isfile(source):
                 shutil.copy(source, cgi if name.endswith(".clp") else www)
+        # The settings file beside the programs sends mail to a loopback server.
+        mail = None
+        if has_provider:
+            maildir = os.path.join(scratch, "Maildir")
+            started = subprocess.run([os.path.join(TOP, "scripts", "mailserver"), "--background",
+                                      "--lifetime", "120", "--maildir", maildir],
+                                     stdout=subprocess.PIPE, text=True, check=True)
+            mail = started.stdout.split()
+            with open(os.path.join(cgi, "send.clp"), "w") as f:
+                f.write(SEND_RULES)
         with open(os.path.join(cgi, "kestrelon.conf"), "w") as f:
+            if mail:
+                f.write("mail.smtp_url = smtp://127.0.0.1:%s\nmail.from = shop@example.org\n" % mail[1])
             f.write("mail.password = not-for-visitors\n")
         port = serve.free_port()
         conf = os.path.join(scratch, "lighttpd.conf")
@@ -143,6 +167,16 @@ def main():
             checks.expect(status == 200 and "<h1>Hello, Bo &amp; Cy!</h1>" in body,
                           "POST %s answered %d: %r" % (program, status, body[:300]))
 
+        # Mail goes through the provider installed beside the programs, to where
+        # the settings file beside them says.
+        if mail:
+            for program in ("kestrelon", "kestrelon3"):
+                status, _, body = fetch("%s/cgi-bin/%s?prog_name=send.clp&subject=%s" % (base, program, program))
+                checks.expect(status == 200 and "sent 1" in body,
+                              "SendMail through %s answered %d: %r" % (program, status, body[:300]))
+            subjects = sorted(message["Subject"] for message in mailbox.Maildir(maildir, create=False))
+            checks.expect(subjects == ["kestrelon", "kestrelon3"], "the mail that arrived: %r" % subjects)
+
         # A request without a program name is logged, in the programs' directory.
         fetch(base + "/cgi-bin/kestrelon")
         checks.expect(os.path.isfile(os.path.join(cgi, "KESTRELON.LOG")),
@@ -156,6 +190,8 @@ def main():
         if server:
             os.killpg(server.pid, signal.SIGTERM)
             server.wait()
+        if mail:
+            os.killpg(int(mail[0]), signal.SIGTERM)
         shutil.rmtree(scratch, ignore_errors=True)
     return 1 if checks.failures else 0
 
