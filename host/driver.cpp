@@ -194,13 +194,13 @@ int GenericCLIPS() {
   if (!progNameGiven) {
     wr_log("No program found");
     err_msg("\n\nNo program specified.");
-    if (!earlierBuild) std::exit(0);
+    if (!earlierBuild) endRequest(ExitStatus::done);
     runProgram = false;
   }
   if (runProgram && engine::load(progName.c_str()) == 0) {
     pagePrint("\n\nError loading |" + escapeMarkup(progName) + "|\n");
     wr_log("\n\nError loading |" + progName + "|\n");
-    if (!earlierBuild) std::exit(66);
+    if (!earlierBuild) endRequest(ExitStatus::ruleFileMissing);
   }
   traceStep(0, "loaded program");
 

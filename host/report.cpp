@@ -72,7 +72,7 @@ void wr_log(const std::string &message) {
     }
     if (++logLines > 50000) {
       appendToLog("wr_log called 50000 times, quitting");
-      std::exit(1);
+      endRequest(ExitStatus::logLineLimit);
     }
     char stamp[80];
     std::time_t now = std::time(nullptr);
@@ -159,7 +159,7 @@ void inputErrorPage() {
       "form. Please inquire by e-mail.<P>");
   wr_log("INPUT ERROR");
   closeErrorPage();
-  std::exit(1);
+  endRequest(ExitStatus::inputError);
 }
 
 void pagePrint(const char *text) { engine::print("wclips", text ? text : ""); }
