@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/driver.h"
 #include "host/host.h"
+#include "host/report.h"
 #include "host/request.h"
 #include "page/page.h"
 
@@ -228,8 +230,6 @@ void startEngine() {
   engine::addPageRouter(notePageOutput);
 }
 }  // namespace
-
-void registerLogRouter();
 
 int runRequest() {
   traceStep(0, "in runRequest");

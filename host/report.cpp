@@ -7,6 +7,9 @@
 #include <ctime>
 #include <string>
 
+#include "host/report.h"
+
+#include "host/driver.h"
 #include "host/host.h"
 #include "host/settings.h"
 #include "page/page.h"
