@@ -1,9 +1,10 @@
 """Request decoding: GET query strings, POST form bodies, refused requests."""
 
 from cgicase import GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, error_section, facts_listing, page
+from enginetext import syntax_error
 
 RULES = {"f.clp": SHOW_FACTS}
-SYNTAX_FIRST_FIELD = "\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for first field of a RHS pattern.\n"
+SYNTAX_FIRST_FIELD = syntax_error("first field of a RHS pattern")
 
 
 def post_facts(body, fields, length=None, content_type="application/x-www-form-urlencoded"):
