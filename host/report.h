@@ -1,0 +1,20 @@
+// The log's own helpers, for the request host's files.
+#ifndef KESTRELON_HOST_REPORT_H
+#define KESTRELON_HOST_REPORT_H
+
+#include <ctime>
+#include <string>
+
+// An outside text as it may stand in a log line: each control character (below
+// 32, CR and LF among them) written as "%" and two hexadecimal digits ("%0D",
+// "%0A"), so that no visitor's text can pose as a log line of its own.
+std::string logText(const std::string &text);
+
+// Whether a name ends in ".log", in any case.
+bool hasLogExtension(const std::string &name);
+
+// The earlier build's time stamp of a log line; a time that could not be
+// broken down (null) gives a stamp of zeros.
+std::string logStamp(const std::tm *time);
+
+#endif
