@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "host/driver.h"
 #include "host/host.h"
 #include "host/report.h"
 #include "host/request.h"
@@ -79,14 +80,14 @@ int GenericCLIPS() {
   if (!request.progNameGiven) {
     wr_log("No program found");
     err_msg("\n\nNo program specified.");
-    if (!earlierBuild) std::exit(0);
+    if (!earlierBuild) endRequest(ExitStatus::done);
     runProgram = false;
   }
   const std::string &progName = request.progName;
   if (runProgram && (!isLoadableRuleFile(progName) || engine::load(progName.c_str()) == 0)) {
     pagePrint("\n\nError loading |" + escapeMarkup(progName) + "|\n");
     wr_log("\n\nError loading |" + logText(progName) + "|\n");
-    if (!earlierBuild) std::exit(66);
+    if (!earlierBuild) endRequest(ExitStatus::ruleFileMissing);
   }
   traceStep(0, "loaded program");
 
@@ -111,8 +112,6 @@ void startEngine() {
   engine::addPageRouter(notePageOutput);
 }
 }  // namespace
-
-void registerLogRouter();
 
 int runRequest() {
   traceStep(0, "in runRequest");

@@ -1,4 +1,7 @@
-// The request host: what the other folders of the program use of it.
+// The request host: what the other folders of the program use of it (the
+// argument layer, exit statuses, registration rows, the page writers, the
+// messages of the error page, log and trace, the environment and fact-text
+// helpers). What only the host uses stands in host's own headers.
 #ifndef KESTRELON_HOST_HOST_H
 #define KESTRELON_HOST_HOST_H
 
@@ -20,24 +23,12 @@ constexpr bool earlierBuild = KESTRELON_EARLIER != 0;
 // earlier build, when a log file name is taken from the request).
 extern int traceOn;
 
-// The engine's error tolerance switch (current build): while non-zero, evaluation
-// errors are reported but no longer halt the rule run.
-extern int tolerateErrors;
-
-// Request driver.
-int StartCLIPS();
-int runRequest();
-int GenericCLIPS();
-
-// Error page and log.
+// Error page and log. err_msg writes the standard error page (nothing while the
+// request's suppress_errors is set) and logs the message; it does not end the
+// request.
 void err_msg(const char *message);
-void closeErrorPage();
 void wr_log(const char *message);
 void wr_log(const std::string &message);
-// The earlier build's control field log_file: a ".log" name becomes the log file
-// and switches tracing on.
-void setLogFileFromRequest(const std::string &name);
-[[noreturn]] void inputErrorPage();
 
 // The earlier build's step trace in "test.txt"; does nothing in the current build.
 void traceStep(int number, const char *step);
@@ -87,11 +78,6 @@ bool isPlainSymbol(const std::string &word);
 // Rule-callable functions of the request host.
 void StartLog();
 void ReportErrors();
-// The earlier build's router "log", into the file that StartLog opened.
-void registerLogRouter();
-
-// The registration hook that the engine calls while it starts.
-void UserFunctions();
 
 // The request host's own registration rows.
 RegistrationRows hostRows();

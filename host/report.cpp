@@ -99,7 +99,7 @@ void wr_log(const std::string &message) {
     }
     if (++logLines > 50000) {
       appendToLog("wr_log called 50000 times, quitting");
-      std::exit(1);
+      endRequest(ExitStatus::logLineLimit);
     }
     std::time_t now = std::time(nullptr);
     appendToLog(logStamp(std::localtime(&now)) + ", " + message + "\n");
@@ -167,5 +167,5 @@ void inputErrorPage() {
       "form. Please inquire by e-mail.<P>");
   wr_log("INPUT ERROR");
   closeErrorPage();
-  std::exit(1);
+  endRequest(ExitStatus::inputError);
 }

@@ -1,9 +1,20 @@
-// The log's own helpers, for the request host's files.
+// The error page and the log: what only the request host calls.
 #ifndef KESTRELON_HOST_REPORT_H
 #define KESTRELON_HOST_REPORT_H
 
 #include <ctime>
 #include <string>
+
+// Ends the error page.
+void closeErrorPage();
+
+// The earlier build's control field log_file: a plain ".log" file name becomes
+// the log file and switches tracing on.
+void setLogFileFromRequest(const std::string &name);
+
+// Writes the input-error page and ends the request with status 1; nothing calls
+// it.
+[[noreturn]] void inputErrorPage();
 
 // An outside text as it may stand in a log line: each control character (below
 // 32, CR and LF among them) written as "%" and two hexadecimal digits ("%0D",

@@ -176,7 +176,7 @@ int readFormInput() {
   if (method && std::strcmp(method, "POST") == 0) {
     if (!contentType || std::strcmp(contentType, "application/x-www-form-urlencoded") != 0) {
       wr_log("Script can only be used to decode form results");
-      if (!earlierBuild) std::exit(67);
+      if (!earlierBuild) endRequest(ExitStatus::notFormPost);
     }
     fieldList.count = readFormBody(stdin, std::getenv("CONTENT_LENGTH"), fieldList.count);
   } else if (method && std::strcmp(method, "GET") == 0) {
@@ -184,7 +184,7 @@ int readFormInput() {
     fieldList.count = doGetMethod(query ? query : "", fieldList.count);
   } else {
     std::fputs("Kestrelon must be called from a web server the CGI, not from the command line.", stdout);
-    std::exit(-101);
+    endRequest(ExitStatus::notCGI);
   }
   return fieldList.count;
 }

@@ -102,16 +102,20 @@ void BeginForm() {
     pagePrint("<bold>You are incorrectly trying to nest forms.</bold>");
     return;
   }
-  if (!checkArgCount("BeginForm", engine::Count::atLeast, 1, "<bold>Function BeginForm requires at least one argument.</bold>", pagePrint)) return;
+  if (!checkArgCount("BeginForm", engine::Count::atLeast, 1,
+                     "<bold>Function BeginForm requires at least one argument.</bold>", pagePrint))
+    return;
   pageState.formOpen = 1;
   pagePrint("<FORM METHOD=POST ACTION=\"");
   pagePrint(argText(1) + "\">");
-  if (argCount() >= 2) pagePrint("<INPUT TYPE=\"hidden\" NAME=\"prog_name\" VALUE=\"" + argText(2) + "\">\n");
+  if (argPresent(2)) pagePrint("<INPUT TYPE=\"hidden\" NAME=\"prog_name\" VALUE=\"" + argText(2) + "\">\n");
 }
 
 void FormField() {
   if (!formIsOpen()) return;
-  if (!checkArgCount("FormField", engine::Count::atLeast, 1, "<bold>FormField must have at least one argument.</bold>", pagePrint)) return;
+  if (!checkArgCount("FormField", engine::Count::atLeast, 1, "<bold>FormField must have at least one argument.</bold>",
+                     pagePrint))
+    return;
   if (!presentHasType("FormField", 2, engine::Type::string,
                       "Second argument to FormField (the field caption) must be a string", pagePrint) ||
       !presentHasType("FormField", 3, engine::Type::string,
@@ -119,17 +123,17 @@ void FormField() {
       !presentHasType("FormField", 4, engine::Type::integer,
                       "Fourth argument to FormField (the field size) must be an integer", pagePrint))
     return;
-  if (argCount() > 4) {
-    pagePrint("<bold>FormField can have at most four arguments.</bold>");
+  if (!countIs(engine::Count::noMoreThan, 4, "<bold>FormField can have at most four arguments.</bold>", pagePrint))
     return;
-  }
   pagePrintf("%s<INPUT NAME=\"%s\" VALUE=\"%s\" SIZE=\"%d\">", optionalText(2).c_str(), argText(1).c_str(),
              optionalText(3).c_str(), optionalInteger(4, 80));
 }
 
 void HiddenField() {
   if (!formIsOpen()) return;
-  if (!checkArgCount("HiddenField", engine::Count::atLeast, 1, "<bold>HiddenField must have at least one argument.</bold>", pagePrint)) return;
+  if (!checkArgCount("HiddenField", engine::Count::atLeast, 1,
+                     "<bold>HiddenField must have at least one argument.</bold>", pagePrint))
+    return;
   if (!presentHasType("HiddenField", 2, engine::Type::string,
                       "Second argument to HiddenField (the field value) must be a string", pagePrint))
     return;
@@ -138,7 +142,9 @@ void HiddenField() {
 
 void FormArea() {
   if (!formIsOpen("<bold>You are defining a form area which is in no form.</bold>")) return;
-  if (!checkArgCount("FormArea", engine::Count::atLeast, 1, "<bold>FormArea must have at least one argument.</bold>", pagePrint)) return;
+  if (!checkArgCount("FormArea", engine::Count::atLeast, 1, "<bold>FormArea must have at least one argument.</bold>",
+                     pagePrint))
+    return;
   if (!presentHasType("FormArea", 2, engine::Type::string,
                       "Second argument to FormArea (the field caption) must be a string", pagePrint) ||
       !presentHasType("FormArea", 3, engine::Type::string,
@@ -148,10 +154,8 @@ void FormArea() {
       !presentHasType("FormArea", 5, engine::Type::integer,
                       "Fifth argument to FormArea (the number of columns) must be an integer", pagePrint))
     return;
-  if (argCount() > 5) {
-    pagePrint("<bold>FormArea can have at most five arguments.</bold>");
+  if (!countIs(engine::Count::noMoreThan, 5, "<bold>FormArea can have at most five arguments.</bold>", pagePrint))
     return;
-  }
   pagePrintf("%s<TEXTAREA NAME=\"%s\" ROWS=\"%d\" COLS=\"%d\">%s</TEXTAREA>", optionalText(2).c_str(),
              argText(1).c_str(), optionalInteger(4, 80), optionalInteger(5, 80), optionalText(3).c_str());
 }
@@ -161,13 +165,15 @@ void FormArea() {
 // and a caption only and never pre-sets.
 void FormBox() {
   if (!formIsOpen()) return;
-  if (!checkArgCount("FormBox", engine::Count::atLeast, 1, "<bold>FormBox must have at least one argument.", pagePrint)) return;
+  if (!checkArgCount("FormBox", engine::Count::atLeast, 1, "<bold>FormBox must have at least one argument.",
+                     pagePrint))
+    return;
   if (earlierBuild) {
     pagePrint("<INPUT TYPE=\"CHECKBOX\" NAME=\"" + argText(1) + "\" VALUE=\"YES\">" + optionalText(2) + "\n");
     return;
   }
   pagePrint("<INPUT TYPE=\"CHECKBOX\" NAME=\"" + argText(1) + "\" VALUE=\"" + optionalText(3, "YES") + "\" " +
-            checkedWhen(argCount() >= 4) + ">" + optionalText(2) + "\n");
+            checkedWhen(argPresent(4)) + ">" + optionalText(2) + "\n");
 }
 
 // One button per argument from the second (the default included), valued by its
@@ -176,12 +182,14 @@ void FormBox() {
 // carry no text.
 void FormRadio() {
   if (!formIsOpen()) return;
-  bool counted = earlierBuild
-                     ? checkArgCount("FormRadio", engine::Count::atLeast, 2,
-                                   "<bold>FormRadio must have at least two arguments, a name and some values prompt.", pagePrint)
-                     : checkArgCount("FormRadio", engine::Count::atLeast, 3,
-                                   "<bold>FormRadio must have at least three arguments, a name, the default value, "
-                                   "and at least one value prompt.", pagePrint);
+  bool counted =
+      earlierBuild
+          ? checkArgCount("FormRadio", engine::Count::atLeast, 2,
+                          "<bold>FormRadio must have at least two arguments, a name and some values prompt.", pagePrint)
+          : checkArgCount("FormRadio", engine::Count::atLeast, 3,
+                          "<bold>FormRadio must have at least three arguments, a name, the default value, "
+                          "and at least one value prompt.",
+                          pagePrint);
   if (!counted) return;
   std::string name = argText(1);
   int n = argCount();
@@ -200,8 +208,9 @@ void FormRadio() {
 void DefFormRadio() {
   if (!formIsOpen()) return;
   if (!checkArgCount("DefFormRadio", engine::Count::atLeast, 4,
-                   "<bold>DefFormRadio must have at least four arguments, a name, the default value, and at least "
-                   "one prompt/value pair.", pagePrint))  // no closing tag: deliberate
+                     "<bold>DefFormRadio must have at least four arguments, a name, the default value, and at least "
+                     "one prompt/value pair.",  // no closing tag: deliberate
+                     pagePrint))
     return;
   std::string name = argText(1);
   std::string chosen = argText(2);
@@ -214,20 +223,23 @@ void DefFormRadio() {
   }
 }
 
-// A third argument, whatever its value, pre-sets the button.
+// A third argument, whatever its value, pre-sets the button. The count message
+// has no closing tag, deliberately.
 void SingleFormRadio() {
   if (!formIsOpen()) return;
-  if (!checkArgCount("SingleFormRadio", engine::Count::atLeast, 2, "<bold>SingleFormRadio must have two arguments, a name and a value.", pagePrint))
-    return;  // no closing tag: deliberate
+  if (!checkArgCount("SingleFormRadio", engine::Count::atLeast, 2,
+                     "<bold>SingleFormRadio must have two arguments, a name and a value.", pagePrint))
+    return;
   pagePrint("<INPUT TYPE=RADIO NAME=\"" + argText(1) + "\" VALUE=\"" + argText(2) + "\" " +
-            checkedWhen(argCount() >= 3) + ">\n");
+            checkedWhen(argPresent(3)) + ">\n");
 }
 #endif
 
 void FormOption() {
   if (!formIsOpen()) return;
   if (!checkArgCount("FormOption", engine::Count::atLeast, 2,
-                   "<bold>FormOption must have at least two arguments.\nThe caption field can be empty quotes</bold>", pagePrint))
+                     "<bold>FormOption must have at least two arguments.\nThe caption field can be empty quotes</bold>",
+                     pagePrint))
     return;
   pagePrint(argText(2) + "<SELECT NAME=\"" + argText(1) + "\">\n");
   int n = argCount();
@@ -241,8 +253,9 @@ void FormOption() {
 void MultiFormOption() {
   if (!formIsOpen()) return;
   if (!checkArgCount("MFormOption", engine::Count::atLeast, 4,
-                   "<bold>MFormOption must have at least four arguments.\nThe caption field can be empty "
-                   "quotes</bold>", pagePrint))
+                     "<bold>MFormOption must have at least four arguments.\nThe caption field can be empty "
+                     "quotes</bold>",
+                     pagePrint))
     return;
   std::string selected = argText(3);
   pagePrint(argText(2) + "<SELECT NAME=\"" + argText(1) + "\" MULTIPLE>\n");
@@ -261,11 +274,10 @@ void MultiFormOption() {
 // value, dumps the facts: before the buttons, or in the earlier build after them.
 void EndForm() {
   if (!formIsOpen()) return;
-  int n = argCount();
-  if (n > 3) {
-    pagePrint("<bold>EndForm can be called with at most three arguments.</bold>");
+  if (!countIs(engine::Count::noMoreThan, 3, "<bold>EndForm can be called with at most three arguments.</bold>",
+               pagePrint))
     return;
-  }
+  int n = argCount();
   pageState.formOpen = 0;
   if (n == 3 && !earlierBuild) writeHiddenFacts();
   if (n == 0) {
@@ -285,10 +297,9 @@ void EndForm() {
 // Opening tags first to last, the text unescaped, then the closing tags again
 // first to last, deliberately not reversed: letters "bi" give "<b><i>x</b></i>".
 void Write() {
-  int n = argCount();
-  if (n == 0) return;
+  if (!countIs(engine::Count::atLeast, 1)) return;
   std::string text = argText(1);
-  std::string letters = n >= 2 ? argText(2) : std::string();
+  std::string letters = optionalText(2);
   for (char letter : letters) pagePrint(std::string("<") + letter + ">");
   pagePrint(text);
   for (char letter : letters) pagePrint(std::string("</") + letter + ">");

@@ -48,10 +48,10 @@ void HTMLWriteText(const std::string &text) {
 }
 
 void HTMLWrite() {
-  if (argCount() != 1) {
-    pagePrint("Print has been passed an incorrect number of arguments.\nCorrect usage is:\t(Print string)\n\n");
+  if (!countIs(engine::Count::exactly, 1,
+               "Print has been passed an incorrect number of arguments.\nCorrect usage is:\t(Print string)\n\n",
+               pagePrint))
     return;
-  }
   HTMLWriteText(argText(1));
 }
 
@@ -59,11 +59,10 @@ void HTMLWrite() {
 // characters or at the end of the file, each followed by one added line end. A
 // read error ends the dump where it happened.
 void DumpFile() {
-  if (argCount() != 1) {
-    pagePrint(
-        "DumpFile has been passed an incorrect number of arguments.\nCorrect usage is:\t(DumpFile filename)\n\n");
+  if (!countIs(engine::Count::exactly, 1,
+               "DumpFile has been passed an incorrect number of arguments.\nCorrect usage is:\t(DumpFile filename)\n\n",
+               pagePrint))
     return;
-  }
   std::string name = argText(1);
   std::FILE *file = std::fopen(name.c_str(), "r");
   if (!file) {
