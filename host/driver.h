@@ -2,13 +2,8 @@
 #ifndef KESTRELON_HOST_DRIVER_H
 #define KESTRELON_HOST_DRIVER_H
 
-#include <string>
-
-// Control values taken from the request's control fields.
-extern std::string progName;
-extern bool progNameGiven;
-extern int numRules;
-extern int suppressErrors;
+// The control values taken from the request's control fields stand in the
+// request's state (host/request.h).
 
 // The request road: StartCLIPS starts the engine (the earlier build also its log
 // router) and runs runRequest, which decodes the request, writes the header line,

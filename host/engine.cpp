@@ -6,8 +6,6 @@
 #include <deque>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "host/registry.h"
 
 extern "C" {
@@ -114,14 +112,7 @@ void deleteRouter(const char *name) { EnvDeleteRouter(theEnvironment, name); }
 
 void print(const char *logicalName, const char *text) { EnvPrintRouter(theEnvironment, logicalName, text); }
 
-// A directory opens for reading here but yields no byte: it is a rule file that
-// cannot be opened, not an empty one, so the request fails as for a missing file
-// instead of running without rules.
-int load(const char *fileName) {
-  struct stat status;
-  if (stat(fileName, &status) == 0 && S_ISDIR(status.st_mode)) return 0;
-  return EnvLoad(theEnvironment, fileName);
-}
+int load(const char *fileName) { return EnvLoad(theEnvironment, fileName); }
 
 void reset() { EnvReset(theEnvironment); }
 
@@ -173,13 +164,13 @@ bool assertOrderedString(const char *relation, const char *value, void **fact) {
 void *nextFact(void *fact) { return EnvGetNextFact(theEnvironment, fact); }
 
 std::string factText(void *fact) {
-  // The pretty-print form is written into a caller's room; grow it until the
-  // whole fact fits, so that a long fact is never cut.
+  // The pretty-print form is written into a caller's room; the room grows until
+  // the whole fact fits, however long, so that a fact is never cut.
   std::vector<char> room(1024);
   for (;;) {
     EnvGetFactPPForm(theEnvironment, room.data(), room.size(), fact);
     size_t used = std::strlen(room.data());
-    if (used + 1 < room.size() || room.size() >= (1u << 24)) return std::string(room.data(), used);
+    if (used + 1 < room.size()) return std::string(room.data(), used);
     room.resize(room.size() * 4);
   }
 }

@@ -58,17 +58,22 @@ void *assertFact(const std::string &factText);
 
 // Asserts "(name value)" with the value as one string field, its double quotes
 // and backslashes escaped; a name holding a blank is cut at the blank, and one
-// holding a parenthesis is left out (logged). The request facts are made so.
+// that is not a plain symbol (see isPlainSymbol) is left out and logged. The
+// request facts are made so.
 void *assertQuoted(const std::string &text);
 
 // Fact texts from outside texts. quoteFactValue gives one string field: the text
 // in double quotes, a backslash before each double quote and backslash in it.
 // factWords gives one field per blank-separated word, joined by single blanks: a
-// plain symbol or number stays as it is, and every other word (one holding any of
-// ( ) " ; & | ~ <, or beginning with ? or $?) becomes a string field, so that no
-// word is ever read as a function call, a variable or a constraint.
+// plain symbol or a number that the engine can hold (a 64-bit integer, a finite
+// float) stays as it is, and every other word becomes a string field, so that no
+// word is ever read as a function call, a variable or a constraint, and no
+// number makes the engine warn of an overflow.
+// isPlainSymbol: not empty, holding none of ( ) " ; & | ~ < nor a control
+// character, and not beginning with ? or $?.
 std::string quoteFactValue(const std::string &text);
 std::string factWords(const std::string &text);
+bool isPlainSymbol(const std::string &word);
 
 // Rule-callable functions of the request host.
 void StartLog();

@@ -2,11 +2,11 @@
 
 from cgicase import (FOOTER, GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, both, error_section,
                      facts_listing, page)
-from enginetext import STRING_NOT_CLOSED, special_relation, syntax_error
+from enginetext import special_relation, syntax_error
 
 RULES = {"rules.clp": SHOW_FACTS}
-QUOTE_IN_NAME = STRING_NOT_CLOSED + syntax_error("RHS patterns")
 TEMPLATE_SYNTAX = syntax_error("deftemplate pattern")
+LEFT_OUT = "Request fact left out: its name is not a plain symbol: %s\n"
 RAN = {"r.clp": '(defrule r => (printout wclips "ran" crlf))\n'}
 THREE = {"n.clp": """(defrule a (declare (salience 10)) => (printout wclips "a" crlf))
 (defrule b (declare (salience 9)) => (printout wclips "b" crlf))
@@ -58,15 +58,12 @@ CASES = [
          stdout=facts_page(q("prog_name=rules.clp") + ['(HTTPS "on")', '(PATH_INFO "/p")', '(REMOTE_HOST "h")'],
                            '(prog_name "rules.clp")')),
     # Request facts the engine refuses: its message lands in the page and the rules still run.
-    Case("a field name with a quote gives the engine's message, then the run",
-         POST("prog_name=r.clp&a%22b=1"), RAN, stdout=page(QUOTE_IN_NAME + "ran\n")),
     # A name is not quoted: with a parenthesis it would be a function call that the
     # engine evaluates while it reads the fact. Such a field is left out and logged.
     Case("a field name holding a function call runs nothing",
          POST("prog_name=r.clp&a(remove%22r.clp%22)=1&b)=2"), RAN,
          stdout=page("ran\n"), files={"r.clp": RAN["r.clp"]},
-         log='Request fact left out: its name holds a parenthesis: a(remove"r.clp")\n'
-             'Request fact left out: its name holds a parenthesis: b)\n'),
+         log=LEFT_OUT % 'a(remove"r.clp")' + LEFT_OUT % "b)"),
     # Fields whose names the engine reads otherwise than as an ordered fact's relation
     # get the engine's own messages; the others are ordinary facts that rules match.
     Case("names of a deftemplate, a reserved word and the initial fact; a duplicate",
@@ -111,7 +108,7 @@ CASES = [
          stdout=HEADER + "Set-Cookie: b=x%0D%0ASet-Cookie: evil=1%0A%0A<b>; ran\n" + FOOTER),
     Case("a quote in a COOKIE_ name becomes a percent sign in the header",
          POST('prog_name=r.clp&COOKIE_a%22b=1'), RAN,
-         stdout=HEADER + QUOTE_IN_NAME + "Set-Cookie: a%b=1; ran\n" + FOOTER),
+         stdout=HEADER + "Set-Cookie: a%b=1; ran\n" + FOOTER, log=LEFT_OUT % 'COOKIE_a"b'),
     Case("a lower-case cookie_ field writes no header", GET("prog_name=r.clp&cookie_sid=42"), RAN,
          stdout=page("ran\n")),
     # A missing program.
