@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "html/html.h"
 #include "image/image.h"
 #include "page/page.h"
 
@@ -16,6 +17,7 @@ RegistrationRows (*const folders[])() = {
     hostRows,
     pageRows,
     imageRows,
+    htmlRows,
 };
 
 const std::vector<Registration> &joinedRows() {
