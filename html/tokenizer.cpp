@@ -97,8 +97,11 @@ char lowered(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' -
 
 // Content and values as they stand inside double quotes: a line feed is written
 // as a blank here, the double quote and backslash are escaped by quoteFactValue.
-char contentChar(int c) { return c == '\n' ? ' ' : static_cast<char>(c); }
-size_t escapedSize(int c) { return c == '"' || c == '\\' ? 2 : 1; }
+// A zero byte would end the text that the engine is given, so it is left out.
+void appendContent(std::string &out, int c) {
+  if (c != 0) out += c == '\n' ? ' ' : static_cast<char>(c);
+}
+size_t escapedSize(int c) { return c == 0 ? 0 : c == '"' || c == '\\' ? 2 : 1; }
 
 bool isNumber(const std::string &text) {
   size_t i = 0, digits = 0;
@@ -335,7 +338,7 @@ class Reader {
       const Attribute &pair = element.attributes[i];
       if (pair.value.empty() || !isRuleSymbol(pair.name)) continue;
       content.clear();
-      for (char c : pair.value) content += contentChar(static_cast<unsigned char>(c));
+      for (char c : pair.value) appendContent(content, static_cast<unsigned char>(c));
       if (facts) {
         out += ' ';
         out += pair.name;
@@ -387,7 +390,7 @@ class Reader {
     };
     while (!t.atEOF && !atEnd()) {
       if (!facts || projected < factWordsCap) {
-        content += contentChar(window[0]);
+        appendContent(content, window[0]);
         projected += escapedSize(window[0]);
       }
       for (size_t i = 1; i < n; ++i) window[i - 1] = window[i];
