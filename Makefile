@@ -34,6 +34,7 @@ fuzz: deps
 
 bench: deps build
 	@bench/request-cost
+	@bench/html-import
 
 clean:
 	rm -rf build build-asan build-fuzz

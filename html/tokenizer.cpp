@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "host/host.h"
 
@@ -37,7 +38,7 @@ constexpr size_t factWordsCap = 180;
 // impliedEndTable: an element of the first column ends at an opening tag of the
 // second or a closing tag of the third.
 struct ImpliedEnd {
-  const char *element;
+  std::string_view element;
   const char *openingTags;
   const char *closingTags;
 };
@@ -46,15 +47,15 @@ const ImpliedEnd impliedEndTable[] = {
     {"tr", "tr", "tr table"}, {"dd", "dt", "dd dl"},     {"dt", "dd dt", "dt dl"},
 };
 
-const char *const voidTable[] = {"br",    "style", "hr",    "meta",  "base",  "link",   "col",
+constexpr std::string_view voidTable[] = {"br",    "style", "hr",    "meta",  "base",  "link",   "col",
                                  "frame", "area",  "img",   "embed", "input", "isindex"};
 
 // rawTable: the elements whose content is read as raw characters up to an end
 // string. The current build's script end string lacks its "<", so the words of a
 // script end with it; the earlier build's does not.
 struct RawElement {
-  const char *element;
-  const char *endString;
+  std::string_view element;
+  std::string_view endString;
 };
 const RawElement rawTable[] = {
     {"script", earlierBuild ? "</script>" : "/script>"},
@@ -77,8 +78,10 @@ bool inWordList(const std::string &word, const char *list) {
   return false;
 }
 
+const RawElement *const textRow = &rawTable[3];
+
 bool isVoidTag(const std::string &name) {
-  for (const char *entry : voidTable)
+  for (std::string_view entry : voidTable)
     if (name == entry) return true;
   return false;
 }
@@ -87,6 +90,24 @@ const RawElement *rawIndex(const std::string &name) {
   for (const RawElement &row : rawTable)
     if (name == row.element) return &row;
   return nullptr;
+}
+
+const ImpliedEnd *impliedEndRow(const std::string &name) {
+  for (const ImpliedEnd &row : impliedEndTable)
+    if (name == row.element) return &row;
+  return nullptr;
+}
+
+// Appends a literal without measuring it at run time.
+template <size_t N>
+void add(std::string &out, const char (&literal)[N]) {
+  out.append(literal, N - 1);
+}
+
+// Only a name that begins like a number can read as one once digits follow it.
+bool mayReadAsNumber(const std::string &name) {
+  char c = name[0];
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
 // White space is the blank, the line feed and the tab: a carriage return is not.
@@ -132,6 +153,7 @@ struct OpenElement {
   std::string tagName;
   std::string name;
   bool named = false;  // the name can stand in the texts of others
+  const ImpliedEnd *impliedEnd = nullptr;
   std::vector<Attribute> attributes;
   size_t attributeCount = 0;
   std::vector<std::string> children;
@@ -158,11 +180,12 @@ class Reader {
     root.tagName.clear();
     root.name.clear();
     root.named = false;
+    root.impliedEnd = nullptr;
     root.attributeCount = 0;
     root.childCount = 0;
     for (;;) {
       OpenElement &current = stack[depth];
-      int ended = elementEnds(current.tagName);
+      int ended = elementEnds(current);
       if (ended == notEnded) {
         buildChild();
         continue;
@@ -184,6 +207,11 @@ class Reader {
   OpenElement leaf;           // the void or raw element being built
   Attribute droppedPair;      // where pairs beyond the retained ones are read
   std::string content;        // the raw characters of the words
+  // What the tables say of the current token, looked up once per token.
+  const RawElement *tokenRaw = nullptr;
+  bool tokenVoid = false;
+  bool tokenSymbol = false;
+  bool tokenEOF = false;
 
   OpenElement &open(size_t level) {
     if (stack.size() <= level) stack.resize(level + 1);
@@ -234,14 +262,22 @@ class Reader {
 
   void getToken() {
     t.closingTag = false;
+    tokenEOF = false;
     skipWhite();
     if (t.curChar == -1) {
       t.atEOF = true;
       t.tagName = "EOF";
+      tokenEOF = true;
+      tokenRaw = nullptr;
+      tokenVoid = false;
+      tokenSymbol = true;
       return;
     }
     if (t.curChar != '<') {
       t.tagName = "text";
+      tokenRaw = textRow;
+      tokenVoid = false;
+      tokenSymbol = true;
       return;
     }
     advance();
@@ -250,7 +286,10 @@ class Reader {
       advance();
     }
     getWord(t.tagName, true);
-    if (t.tagName == "!--") t.tagName = "comment";
+    if (t.tagName == std::string_view("!--")) t.tagName = "comment";
+    tokenRaw = rawIndex(t.tagName);
+    tokenVoid = !tokenRaw && isVoidTag(t.tagName);
+    tokenSymbol = isRuleSymbol(t.tagName);
   }
 
   // Steps past the ">" that ends a tag.
@@ -288,28 +327,28 @@ class Reader {
     }
   }
 
-  int elementEnds(const std::string &parentTag) {
-    if (t.tagName == "EOF") return fileEnd;
-    if (t.closingTag && t.tagName == parentTag) return ownEnd;
-    for (const ImpliedEnd &row : impliedEndTable)
-      if (parentTag == row.element) return inWordList(t.tagName, t.closingTag ? row.closingTags : row.openingTags);
+  int elementEnds(const OpenElement &parent) {
+    if (tokenEOF) return fileEnd;
+    if (t.closingTag && t.tagName == parent.tagName) return ownEnd;
+    if (const ImpliedEnd *row = parent.impliedEnd)
+      return inWordList(t.tagName, t.closingTag ? row->closingTags : row->openingTags);
     return notEnded;
   }
 
   // Names an element after its tag and the running number.
-  void nameElement(OpenElement &element) {
+  void nameElement(OpenElement &element, bool tagIsSymbol) {
     element.name = element.tagName;
     element.name += std::to_string(t.tagNum);
     // The counter wraps at the end of its range instead of overflowing.
     t.tagNum = static_cast<int>(static_cast<std::uint32_t>(t.tagNum) + 1u);
-    element.named = isRuleSymbol(element.tagName) && isRuleSymbol(element.name);
+    element.named = tagIsSymbol && (!mayReadAsNumber(element.name) || isRuleSymbol(element.name));
   }
 
   void outputHead(const OpenElement &element) {
     std::string &out = t.outText;
     out += '(';
     out += facts ? element.tagName : element.name;
-    out += " of ";
+    add(out, " of ");
     out += facts ? element.name : element.tagName;
     out += ' ';
   }
@@ -322,13 +361,16 @@ class Reader {
     if (!parent.named) return;
     std::string &out = t.outText;
     if (facts) {
-      out += " parent ";
+      add(out, " parent ");
       out += parent.name;
-      out += normal ? "  " : " ";
+      if (normal)
+        add(out, "  ");
+      else
+        out += ' ';
     } else {
-      out += "(parent [";
+      add(out, "(parent [");
       out += parent.name;
-      out += "]) ";
+      add(out, "]) ");
     }
   }
 
@@ -356,22 +398,31 @@ class Reader {
 
   void outputChildren(const OpenElement &element) {
     std::string &out = t.outText;
-    out += facts ? " children" : "(children";
-    for (size_t i = 0; i < element.childCount; ++i) {
-      out += facts ? " " : " [";
-      out += element.children[i];
-      if (!facts) out += ']';
+    if (facts) {
+      add(out, " children");
+      for (size_t i = 0; i < element.childCount; ++i) {
+        out += ' ';
+        out += element.children[i];
+      }
+      add(out, " enchildren ");
+    } else {
+      add(out, "(children");
+      for (size_t i = 0; i < element.childCount; ++i) {
+        add(out, " [");
+        out += element.children[i];
+        out += ']';
+      }
+      add(out, ") ");
     }
-    out += facts ? " enchildren " : ") ";
   }
 
-  void outputEnd() { t.outText += ") "; }
+  void outputEnd() { add(t.outText, ") "); }
 
   // Reads raw content through a window as long as the end string, so that the
   // end string is found wherever it starts; curChar is the window's last
   // character. The characters of the end string are not part of the words.
-  void produceWords(const char *endString) {
-    const size_t n = std::strlen(endString);
+  void produceWords(std::string_view endString) {
+    const size_t n = endString.size();
     int window[longestEndString];
     window[0] = t.curChar;
     for (size_t i = 1; i < n; ++i) window[i] = readHTMLChar();
@@ -408,16 +459,17 @@ class Reader {
   }
 
   void buildChild() {
-    if (const RawElement *raw = rawIndex(t.tagName)) {
+    if (const RawElement *raw = tokenRaw) {
       rawElement(raw->endString);
-    } else if (isVoidTag(t.tagName)) {
+    } else if (tokenVoid) {
       voidElement();
     } else {
       // A normal element: its children are read before its text is built.
       OpenElement &element = open(++depth);
       element.tagName = t.tagName;
       element.childCount = 0;
-      nameElement(element);
+      element.impliedEnd = impliedEndRow(element.tagName);
+      nameElement(element, tokenSymbol);
       getAttributes(element);
       nextToken();
       return;
@@ -427,7 +479,7 @@ class Reader {
 
   void voidElement() {
     leaf.tagName = t.tagName;
-    nameElement(leaf);
+    nameElement(leaf, tokenSymbol);
     getAttributes(leaf);
     outputHead(leaf);
     outputParent(depth, false);
@@ -436,13 +488,13 @@ class Reader {
     nextToken();
   }
 
-  void rawElement(const char *endString) {
+  void rawElement(std::string_view endString) {
     leaf.tagName = t.tagName;
     leaf.attributeCount = 0;
-    nameElement(leaf);
+    nameElement(leaf, tokenSymbol);
     outputHead(leaf);
     outputParent(depth, false);
-    if (t.tagName == "script") {
+    if (tokenRaw == &rawTable[0]) {
       getAttributes(leaf);
       // The first token of the content: a text leaves curChar on its first
       // non-blank character, a tag is read as a tag.
@@ -451,7 +503,7 @@ class Reader {
     produceWords(endString);
     outputAttributes(leaf);
     outputEnd();
-    if (t.tagName != "text") advance();
+    if (tokenRaw != textRow) advance();
     getToken();
   }
 
@@ -482,7 +534,7 @@ class Reader {
     OpenElement &root = stack[0];
     // The root's name is not used, but it takes a number like every element.
     leaf.tagName = "HTML-Document";
-    nameElement(leaf);
+    nameElement(leaf, true);
     t.outText += facts ? "(HTML-Document of root " : "(root of HTML-Document ";
     outputChildren(root);
     outputEnd();
