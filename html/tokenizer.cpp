@@ -167,7 +167,6 @@ class Reader {
   int read() {
     t.outText.clear();
     t.atEOF = false;
-    t.curChar = ' ';
     t.tagName.clear();
     t.curChar = readHTMLChar();
     t.closingTag = false;
