@@ -85,6 +85,16 @@ def unquoted_45(build):
     return inst("p0", "p", *slots, "children") + root("p0")
 
 
+BR_101 = "<br " + " ".join("a%d=v" % i for i in range(1, 102)) + ">x"
+
+
+def br_101(build):
+    kept = 100 if build == "earlier" else 39
+    slots = ['a%d "v"' % i if i <= kept else "a%d nil" % i for i in range(1, 102)]
+    words = "101=v>x" if build == "earlier" else "x"
+    return inst("br0", "br", *slots) + inst("text1", "text", "parent nil", 'words "%s"' % words) + root("br0", "text1")
+
+
 def seventy_br(build):
     listed = 70 if build == "earlier" else 59
     return ("".join(inst("br%d" % i, "br", "parent [div0]") for i in range(1, 71))
@@ -180,6 +190,8 @@ CASES = [
               ["br: parent", "div: *children"], both(seventy_br)),
     instances("45 unquoted attributes: 39 are kept (the earlier build keeps all)", UNQUOTED_45,
               ["p: %s *children" % " ".join("a%d" % i for i in range(1, 46))], both(unquoted_45)),
+    instances("the earlier build reads the tag after 100 attributes as content", BR_101,
+              [TEXT, "br: %s" % " ".join("a%d" % i for i in range(1, 102))], both(br_101)),
     instances("a long text is split into sibling texts (the earlier build keeps one)", "<p>%s</p>" % LONG_TEXT,
               [TEXT, "p: *children"], both(long_text)),
     instances("names that cannot be symbols are left out", "<p a(b=1 c=2><x;y>t</x;y></p>",
