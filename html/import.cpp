@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/tolerance.h"
 #include "html/html.h"
 #include "html/tokenizer.h"
 #include "page/page.h"

@@ -124,25 +124,6 @@ void appendContent(std::string &out, int c) {
 }
 size_t escapedSize(int c) { return c == 0 ? 0 : c == '"' || c == '\\' ? 2 : 1; }
 
-bool isNumber(const std::string &text) {
-  size_t i = 0, digits = 0;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    size_t exponent = 0;
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++exponent;
-    if (exponent == 0) return false;
-  }
-  return i == text.size();
-}
-
 struct Attribute {
   std::string name;
   std::string value;
@@ -544,19 +525,14 @@ class Reader {
 
 }  // namespace
 
+// A plain symbol of the fact-text helpers that is no number, and holds neither a
+// bracket (the instance form writes names in brackets) nor a byte of 255, which
+// the engine's reader takes for the end of its text inside a symbol.
 bool isRuleSymbol(const std::string &text) {
-  if (text.empty() || text[0] == '?' || text.compare(0, 2, "$?") == 0) return false;
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    // The engine's reader takes a byte of 255 in a symbol for the end of its text.
-    if (byte <= ' ' || byte == 0x7f || byte == 0xff) return false;
-    switch (byte) {
-      case '"': case '(': case ')': case '&': case '|': case '<': case '~': case ';': case '[': case ']':
-        return false;
-      default: break;
-    }
-  }
-  return !isNumber(text);
+  if (!isPlainSymbol(text)) return false;
+  for (char c : text)
+    if (c == ' ' || c == '[' || c == ']' || c == '\xff') return false;
+  return !readsAsNumber(text);
 }
 
 int readHTMLDocument(const std::string &document, HTMLForm form, HTMLSink &sink) {

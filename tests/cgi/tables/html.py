@@ -6,13 +6,14 @@ with every slot. Fact rows list the facts after the import.
 """
 
 from cgicase import GET, HEADER, Case, both, error_section, facts_listing, page
+from enginetext import class_not_found, halted, special_relation, syntax_error
 
 REQUEST_FACTS = ['(REQUEST_METHOD "GET")', '(QUERY_STRING "prog_name=t.clp")', '(prog_name "t.clp")']
 SHOWN = ("(defclass shown (is-a USER))\n"
          "(defmessage-handler shown init after () (send ?self print))\n"
          "(defclass HTML-Document (is-a shown) (multislot children))\n")
-SYNTAX = "\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for RHS patterns.\n"
-HALTED_RULE = "[PRCCODE4] Execution halted during the actions of defrule r.\n"
+SYNTAX = syntax_error("RHS patterns")
+HALTED_RULE = halted("r")
 NO_FILE_FACTS = "Error - need a file to parse facts for ImportHMTL"
 OPEN = "<html><body><!--"
 CLOSE = "-->"
@@ -199,8 +200,7 @@ CASES = [
               inst("text2", "text", "parent nil", 'words "t"') + inst("p0", "p", 'c "2"', "children") + root("p0")),
     instances("a refused instance is reported and the import goes on", "<p>Hi</p>", [TEXT],
               inst("text1", "text", "parent [p0]", 'words "Hi"')
-              + "[PRNTUTIL1] Unable to find class p.\n\n"
-              "[PRNTUTIL2] Syntax Error:  Check appropriate syntax for make-instance.\n" + root("p0"),
+              + class_not_found("p") + syntax_error("make-instance") + root("p0"),
               log={"current": "",
                    "earlier": "p1\nError on make instance\n(p0 of p (children [text1]) ) \n\np2\n"}),
     run("without a file argument: the error page and result 0",
@@ -263,8 +263,7 @@ CASES += [
     facts("a fact the engine refuses is logged twice and the import goes on", "<test>a</test><b>c</b>",
           ['(text of text1 parent test0 words "a")', '(text of text3 parent b2 words "c")',
            "(b of b2 children text3 enchildren)", "(HTML-Document of root children test0 b2 enchildren)"],
-          stdout=page("result \n[PATTERN1] The symbol test has special meaning\nand may not be used as a relation name.\n"
-                      "2\n" + facts_listing(*(REQUEST_FACTS + [
+          stdout=page("result " + special_relation("test") + "2\n" + facts_listing(*(REQUEST_FACTS + [
                           '(text of text1 parent test0 words "a")', '(text of text3 parent b2 words "c")',
                           "(b of b2 children text3 enchildren)",
                           "(HTML-Document of root children test0 b2 enchildren)"]))),
