@@ -283,6 +283,8 @@ std::string textPart(const std::string &body) {
   } else {
     out = "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + text;
   }
+  // The text ends with a line end, whether or not it had one.
+  if (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0) out += "\r\n";
   return out;
 }
 
@@ -620,10 +622,10 @@ std::string compose(const Message &message, const std::string &messageIdDomain) 
   if (!message.subject.empty()) out += "Subject: " + headerText(message.subject) + "\r\n";
   out += "Message-ID: <" + randomToken() + "." + std::to_string(getpid()) + "@" + messageIdDomain + ">\r\n";
   out += "MIME-Version: 1.0\r\n";
-  if (message.attachments.empty()) return out + textPart(message.body) + "\r\n";
+  if (message.attachments.empty()) return out + textPart(message.body);
   std::string boundary = "=_kestrelon_" + randomToken();
   out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
-  out += "--" + boundary + "\r\n" + textPart(message.body) + "\r\n";
+  out += "--" + boundary + "\r\n" + textPart(message.body);
   for (const Attachment &attachment : message.attachments) {
     std::string name = parameterName(attachment.fileName);
     out += "--" + boundary + "\r\n";

@@ -46,13 +46,13 @@ class MailCase(Case):
     """
 
     def __init__(self, name, actions, printed, mail=None, conf=None, log="", status=0, stdout=None,
-                 env=None, builds="both"):
+                 env=None, builds="both", query="prog_name=r.clp", files_in=None, stdout_re=None):
         rules = ("(defrule r => %s)\n" % actions).encode("utf-8")
-        request = GET("prog_name=r.clp", KESTRELON_CONF="{work}/kestrelon.conf", **(env or {}))
-        if stdout is None:
+        request = GET(query, KESTRELON_CONF="{work}/kestrelon.conf", **(env or {}))
+        if stdout is None and stdout_re is None:
             stdout = HEADER + printed + FOOTER
-        super().__init__(name, request, {"r.clp": rules}, status=status, stdout=stdout, log=log,
-                         builds=builds)
+        super().__init__(name, request, files_in or {"r.clp": rules}, status=status, stdout=stdout, log=log,
+                         builds=builds, stdout_re=stdout_re)
         self.conf = conf if conf is not None else STANDARD_CONF
         self.mail = mail
 
@@ -217,6 +217,18 @@ def unconfigured(message):
     shown = refusal(message)
     shown["log"] = UNCONFIGURED + shown["log"]
     return shown
+
+
+with open(os.path.join(HERE, "..", "..", "examples", "contact.clp"), encoding="utf-8") as f:
+    CONTACT = f.read()
+
+CASES.append(MailCase(
+    "the contact form's message reaches the site's address",
+    "", None, query="prog_name=contact.clp&visitor=Eve+%C3%96&reply=eve%40example.org&message=Hi%0D%0A.%0D%0Abye",
+    files_in={"contact.clp": CONTACT}, stdout_re="<h1>Thank you</h1>Your message is on its way.",
+    mail=one_message(lambda m: expect(
+        m, To="Site contact <contact@example.org>", Subject="Contact form: Eve Ö", delivered=["contact@example.org"],
+        body="From the contact form of the site.\nName: Eve Ö\nReply to: eve@example.org\n\nHi\n.\nbye\n"))))
 
 
 # Without the provider beside the program (a copy of the program elsewhere, with
