@@ -165,7 +165,8 @@ std::string oneLine(const std::string &text) {
   return out;
 }
 
-// Encoded words ("=?utf-8?B?...?="), each at most 75 characters and cut only
+// Encoded words ("=?utf-8?B?...?="), each short enough to stand after a header
+// name within 78 characters (39 bytes of text at most), cut only
 // between characters, joined by folding whitespace.
 std::string encodedWords(const std::string &text) {
   std::string charset = charsetOf(text);
@@ -177,7 +178,7 @@ std::string encodedWords(const std::string &text) {
     while (end < text.size()) {
       size_t length = utf8 ? utf8SequenceAt(text, end) : 1;
       if (length == 0) length = 1;
-      if (end + length - i > 45) break;
+      if (end + length - i > 39) break;
       end += length;
     }
     if (!out.empty()) out += "\r\n ";

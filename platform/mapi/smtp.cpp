@@ -47,7 +47,9 @@ bool onLoopback(const std::string &url) {
   if (curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
       curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
     std::string name = host;
-    loopback = name == "localhost" || name == "[::1]" || name == "::1" || name.compare(0, 4, "127.") == 0;
+    bool dottedNumbers = name.find_first_not_of("0123456789.") == std::string::npos;
+    loopback = name == "localhost" || name == "[::1]" || name == "::1" ||
+               (dottedNumbers && name.compare(0, 4, "127.") == 0);
     curl_free(host);
   }
   curl_url_cleanup(parts);
