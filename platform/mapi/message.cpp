@@ -458,6 +458,14 @@ std::string lfLines(const std::string &text) {
   return out;
 }
 
+// "--boundary" or "--boundary--", with nothing after it but blanks.
+bool isDelimiter(const std::string &line, const std::string &delimiter) {
+  if (line.compare(0, delimiter.size(), delimiter) != 0) return false;
+  size_t rest = delimiter.size();
+  if (line.compare(rest, 2, "--") == 0) rest += 2;
+  return line.find_first_not_of(" \t", rest) == std::string::npos;
+}
+
 void readEntity(const Entity &entity, Message &message, bool &bodyFound, int depth) {
   std::string contentType = headerValue(entity, "content-type");
   std::string type = mediaType(contentType);
@@ -475,7 +483,7 @@ void readEntity(const Entity &entity, Message &message, bool &bodyFound, int dep
       size_t lineEnd = end == std::string::npos ? body.size() : end;
       std::string line = body.substr(at, lineEnd - at);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.compare(0, delimiter.size(), delimiter) == 0) {
+      if (isDelimiter(line, delimiter)) {
         if (partStart != std::string::npos) {
           size_t partEnd = at;
           // The line end before a delimiter belongs to the delimiter.

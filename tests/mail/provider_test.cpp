@@ -118,6 +118,9 @@ TEST(MailText, ReceivedMessagesOfManyShapes) {
   ASSERT_EQ(read.attachments.size(), 2u);  // the HTML alternative and the file
   EXPECT_EQ(read.attachments[1].fileName, "\xC3\xA9.pdf");
   EXPECT_EQ(read.attachments[1].content, "%PDF-");
+  EXPECT_EQ(mailtext::parse("Content-Type: multipart/mixed; boundary=XX\n\n--XX\n\n--XXY is text\n--XX \n\nb\n--XX--\n")
+                .body,
+            "--XXY is text");
   EXPECT_EQ(mailtext::parse("Date: yesterday\n\nx").date, "");
   EXPECT_EQ(mailtext::parse("From: Jane Doe\n\nx").from.address, "");
   EXPECT_EQ(mailtext::parse("From: jane@example.org (Jane)\n\nx").from.name, "Jane");
