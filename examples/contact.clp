@@ -35,3 +35,12 @@
         (Print "Your message could not be sent just now. Please try again later."))
   (P)
   (Link "/" "Back to the examples"))
+
+(defrule incomplete
+  (message ?)
+  (not (and (visitor ?) (reply ?)))
+  =>
+  (Title "Contact us")
+  (Print "Please send your message through the form.")
+  (P)
+  (Link "/cgi-bin/kestrelon?prog_name=contact.clp" "The contact form"))
