@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "html/html.h"
 #include "image/image.h"
+#include "mail/mail.h"
 #include "page/page.h"
 
 namespace {
@@ -18,6 +19,7 @@ RegistrationRows (*const folders[])() = {
     pageRows,
     imageRows,
     htmlRows,
+    mailRows,
 };
 
 }  // namespace
