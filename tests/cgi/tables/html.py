@@ -19,11 +19,11 @@ OPEN = "<html><body><!--"
 CLOSE = "-->"
 
 
-def classes(*specs):
+def classes(*definitions):
     """Class definitions: "p: class *children" gives class p with the slot class and the multislot children."""
     out = ""
-    for spec in specs:
-        name, _, slots = spec.partition(":")
+    for definition in definitions:
+        name, _, slots = definition.partition(":")
         fields = "".join(" (multislot %s)" % s[1:] if s.startswith("*") else " (slot %s)" % s
                          for s in slots.split())
         out += "(defclass %s (is-a shown)%s)\n" % (name.strip(), fields)
@@ -52,10 +52,10 @@ def result_line(result):
     return {"current": "result %s\n" % result, "earlier": "result \n"}
 
 
-def instances(name, html, class_specs, shown, result=2, before="", prior="", builds="both", **expected):
+def instances(name, html, class_lines, shown, result=2, before="", prior="", builds="both", **expected):
     """A row of ImportHTML on d.html; shown is the page text of the instances (per build or once),
     prior what the actions before make of it."""
-    program = (SHOWN + classes(*class_specs)
+    program = (SHOWN + classes(*class_lines)
                + '(defrule r => %s(printout wclips "result " (ImportHTML "d.html") crlf))\n' % before)
 
     def stdout(build):
