@@ -79,6 +79,11 @@ bool isPlainSymbol(const std::string &word) {
   return true;
 }
 
+bool readsAsNumber(const std::string &word) {
+  bool integer = false;
+  return readsAsNumber(word, integer);
+}
+
 std::string quoteFactValue(const std::string &text) {
   std::string quoted = "\"";
   for (char c : text) {

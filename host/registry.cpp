@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "html/html.h"
 #include "image/image.h"
 #include "mail/mail.h"
 #include "page/page.h"
@@ -17,6 +18,7 @@ RegistrationRows (*const folders[])() = {
     hostRows,
     pageRows,
     imageRows,
+    htmlRows,
     mailRows,
 };
 

@@ -117,6 +117,12 @@ bool CMapiLayer::HasSession(const char *report) {
   return false;
 }
 
+bool CMapiLayer::HasMessage(const char *report) {
+  if (message) return true;
+  err_msg(report);
+  return false;
+}
+
 bool CMapiLayer::HasMessageId(const char *report) {
   if (messageId[0] != '\0') return true;
   err_msg(report);
@@ -258,10 +264,7 @@ int CMapiLayer::DeleteMessage() {
 int CMapiLayer::SaveMessage() {
   if (!lpfnMAPISaveMail) return 0;
   if (!HasSession("Saving mail, but session not valid.") || !HasMessageId("Message Id not valid")) return 0;
-  if (!message) {
-    err_msg("Message not valid");
-    return 0;
-  }
+  if (!HasMessage("Message not valid")) return 0;
   lastResult = lpfnMAPISaveMail(session, 0, message, MAPI_LONG_MSGID, 0, messageId);
   messageId[sizeof messageId - 1] = '\0';
   // The text for code 17 has no full stop, unlike the same text of the other
@@ -284,10 +287,7 @@ int CMapiLayer::SaveMessage() {
 void CMapiLayer::ClearMessageId() { std::memset(messageId, 0, sizeof messageId); }
 
 int CMapiLayer::SetNoteText(const char *text) {
-  if (!message) {
-    err_msg("Message pointer not valid.");
-    return 0;
-  }
+  if (!HasMessage("Message pointer not valid.")) return 0;
   noteText = textOf(text);
   message->lpszNoteText = &noteText[0];
   return 1;
@@ -321,18 +321,12 @@ std::string CMapiLayer::SenderName() const {
 }
 
 int CMapiLayer::AttachmentCount() {
-  if (!message) {
-    err_msg("Messge pointer not valid for setting attachments.");
-    return 0;
-  }
+  if (!HasMessage("Messge pointer not valid for setting attachments.")) return 0;
   return message->lpFiles ? static_cast<int>(message->nFileCount) : 0;
 }
 
 std::string CMapiLayer::MessageSubject() {
-  if (!message) {
-    err_msg("Message pointer not valid.");
-    return std::string();
-  }
+  if (!HasMessage("Message pointer not valid.")) return std::string();
   if (!message->lpszSubject || !message->lpszSubject[0]) return "[No Subject in Msg]";
   return message->lpszSubject;
 }
@@ -346,18 +340,12 @@ std::string CMapiLayer::AttachmentPath(int index) {
 }
 
 std::string CMapiLayer::NoteText() {
-  if (!message) {
-    err_msg("Msg pointer not valid.");
-    return std::string();
-  }
+  if (!HasMessage("Msg pointer not valid.")) return std::string();
   return textOf(message->lpszNoteText);
 }
 
 std::string CMapiLayer::DateReceived() {
-  if (!message) {
-    err_msg("Msg pointer not valid.");
-    return std::string();
-  }
+  if (!HasMessage("Msg pointer not valid.")) return std::string();
   if (!message->lpszDateReceived || !message->lpszDateReceived[0]) return "N/A";
   return message->lpszDateReceived;
 }

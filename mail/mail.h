@@ -80,6 +80,7 @@ class CMapiLayer {
   void ReleaseMessage();
   bool HasSession(const char *report);
   bool HasMessageId(const char *report);
+  bool HasMessage(const char *report);
 
   // The current message: as the provider handed it out (released with
   // MAPIFreeBuffer), or made here by ResolveRecipient (ownMessage).

@@ -87,10 +87,13 @@ int SendMail() {
   recipient.lpszName = &name[0];
   recipient.lpszAddress = &recipientAddress[0];
 
-  // The subject is cut to 255 bytes, but never inside a UTF-8 character.
+  // The subject is cut to 255 bytes, but not inside a UTF-8 character: when the
+  // cut falls after the lead byte of one, the cut goes before that byte.
   if (subject.size() > 255) {
     size_t cut = 255;
-    while (cut > 0 && (static_cast<unsigned char>(subject[cut]) & 0xC0) == 0x80) --cut;
+    size_t lead = cut;
+    while (lead > 0 && cut - lead < 3 && (static_cast<unsigned char>(subject[lead]) & 0xC0) == 0x80) --lead;
+    if (lead != cut && (static_cast<unsigned char>(subject[lead]) & 0xC0) == 0xC0) cut = lead;
     subject.resize(cut);
   }
   MapiMessage message{};

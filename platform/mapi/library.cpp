@@ -11,7 +11,9 @@ namespace mapi {
 void *loadLibrary(const char *name) {
   std::string directory = settings::programDirectory();
   if (directory.empty() || !name || std::string(name).find('/') != std::string::npos) return nullptr;
-  return dlopen((directory + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding: a request that sends no mail resolves none of the module's
+  // calls into the C library.
+  return dlopen((directory + name).c_str(), RTLD_LAZY | RTLD_LOCAL);
 }
 
 void *procAddress(void *library, const char *entryPoint) {

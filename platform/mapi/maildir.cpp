@@ -70,7 +70,8 @@ std::string uniqueName() {
   gethostname(host, sizeof host - 1);
   host[sizeof host - 1] = '\0';
   std::string safeHost;
-  for (char *c = host; *c; ++c) {
+  // The host part is kept short, so that every name fits the identifier room.
+  for (char *c = host; *c && safeHost.size() < 64; ++c) {
     if (*c == '/') safeHost += "\\057";
     else if (*c == ':') safeHost += "\\072";
     else safeHost += *c;
@@ -124,6 +125,7 @@ bool read(const std::string &folder, const std::string &id, bool markRead, std::
 
 bool store(const std::string &folder, const std::string &text, std::string &id) {
   std::string name = uniqueName();
+  if (!validId(name)) return false;
   std::string temporary = folder + "/tmp/" + name;
   int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (descriptor < 0) return false;

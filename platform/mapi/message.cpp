@@ -165,7 +165,8 @@ std::string oneLine(const std::string &text) {
   return out;
 }
 
-// Encoded words ("=?utf-8?B?...?="), each at most 75 characters and cut only
+// Encoded words ("=?utf-8?B?...?="), each short enough to stand after a header
+// name within 78 characters (39 bytes of text at most), cut only
 // between characters, joined by folding whitespace.
 std::string encodedWords(const std::string &text) {
   std::string charset = charsetOf(text);
@@ -177,7 +178,7 @@ std::string encodedWords(const std::string &text) {
     while (end < text.size()) {
       size_t length = utf8 ? utf8SequenceAt(text, end) : 1;
       if (length == 0) length = 1;
-      if (end + length - i > 45) break;
+      if (end + length - i > 39) break;
       end += length;
     }
     if (!out.empty()) out += "\r\n ";
@@ -283,6 +284,8 @@ std::string textPart(const std::string &body) {
   } else {
     out = "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + text;
   }
+  // The text ends with a line end, whether or not it had one.
+  if (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0) out += "\r\n";
   return out;
 }
 
@@ -455,6 +458,14 @@ std::string lfLines(const std::string &text) {
   return out;
 }
 
+// "--boundary" or "--boundary--", with nothing after it but blanks.
+bool isDelimiter(const std::string &line, const std::string &delimiter) {
+  if (line.compare(0, delimiter.size(), delimiter) != 0) return false;
+  size_t rest = delimiter.size();
+  if (line.compare(rest, 2, "--") == 0) rest += 2;
+  return line.find_first_not_of(" \t", rest) == std::string::npos;
+}
+
 void readEntity(const Entity &entity, Message &message, bool &bodyFound, int depth) {
   std::string contentType = headerValue(entity, "content-type");
   std::string type = mediaType(contentType);
@@ -472,7 +483,7 @@ void readEntity(const Entity &entity, Message &message, bool &bodyFound, int dep
       size_t lineEnd = end == std::string::npos ? body.size() : end;
       std::string line = body.substr(at, lineEnd - at);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.compare(0, delimiter.size(), delimiter) == 0) {
+      if (isDelimiter(line, delimiter)) {
         if (partStart != std::string::npos) {
           size_t partEnd = at;
           // The line end before a delimiter belongs to the delimiter.
@@ -620,10 +631,10 @@ std::string compose(const Message &message, const std::string &messageIdDomain) 
   if (!message.subject.empty()) out += "Subject: " + headerText(message.subject) + "\r\n";
   out += "Message-ID: <" + randomToken() + "." + std::to_string(getpid()) + "@" + messageIdDomain + ">\r\n";
   out += "MIME-Version: 1.0\r\n";
-  if (message.attachments.empty()) return out + textPart(message.body) + "\r\n";
+  if (message.attachments.empty()) return out + textPart(message.body);
   std::string boundary = "=_kestrelon_" + randomToken();
   out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
-  out += "--" + boundary + "\r\n" + textPart(message.body) + "\r\n";
+  out += "--" + boundary + "\r\n" + textPart(message.body);
   for (const Attachment &attachment : message.attachments) {
     std::string name = parameterName(attachment.fileName);
     out += "--" + boundary + "\r\n";

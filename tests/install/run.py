@@ -181,7 +181,7 @@ def main():
         fetch(base + "/cgi-bin/kestrelon")
         checks.expect(os.path.isfile(os.path.join(cgi, "KESTRELON.LOG")),
                       "the log was not written beside the programs")
-        for name in ("hello.clp", "KESTRELON.LOG", "kestrelon.conf"):
+        for name in ("hello.clp", "KESTRELON.LOG", "kestrelon.conf") + ((PROVIDER,) if has_provider else ()):
             status, _, body = fetch(base + "/cgi-bin/" + name)
             checks.expect(status == 403, "%s was served with status %d: %r" % (name, status, body[:200]))
         status, _, body = fetch(base + "/")
