@@ -9,7 +9,9 @@
 
 #include "host/host.h"
 #include "host/request.h"
+#include "net/net.h"
 #include "page/page.h"
+#include "platform/net/net.h"
 
 extern char **environ;
 
@@ -190,6 +192,8 @@ int GenericCLIPS() {
     }
   }
 
+  if (!earlierBuild) NetworkInitialize();
+
   bool runProgram = true;
   if (!progNameGiven) {
     wr_log("No program found");
@@ -253,5 +257,6 @@ int StartCLIPS() {
   }
   runRequest();
   if (earlierBuild) engine::deleteRouter("trace");
+  if (!earlierBuild) sockets::WSACleanup();
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "image/image.h"
+#include "net/net.h"
 #include "page/page.h"
 
 namespace {
@@ -16,6 +17,7 @@ RegistrationRows (*const folders[])() = {
     hostRows,
     pageRows,
     imageRows,
+    netRows,
 };
 
 const std::vector<Registration> &joinedRows() {
