@@ -47,11 +47,14 @@ class Case:
     item is not checked. log is the exact text of the log file (KESTRELON.LOG
     unless log_name says otherwise); the earlier build's time stamps are taken
     off each line before the comparison. files maps a file name in the working
-    directory to its expected text after the run (None: must not exist).
+    directory to its expected text after the run (None: must not exist). stderr
+    is the exact text of standard error. after is called once the program has
+    ended, for what only a peer saw (the bytes a test server received): it
+    returns a failure text, or None when all is well.
     """
 
     def __init__(self, name, request, files_in=None, status=0, stdout=None, stdout_re=None,
-                 log=None, log_name="KESTRELON.LOG", files=None, builds="both"):
+                 log=None, log_name="KESTRELON.LOG", files=None, builds="both", stderr=None, after=None):
         self.name = name
         self.env, self.stdin = request
         self.files_in = files_in or {}
@@ -62,6 +65,8 @@ class Case:
         self.log_name = log_name
         self.files = files or {}
         self.builds = builds
+        self.stderr = stderr
+        self.after = after
 
 
 def for_build(value, build):
