@@ -66,8 +66,11 @@ namespace {
 
 const char *const requestHeaders = "Accept: text/*\r\nUser-Agent: Kestrelon\r\n";
 
-// The body is read in pieces of this size, as the fetch always has.
-constexpr size_t bodyPiece = 1023;
+// The body goes to the save file byte for byte, NUL bytes too, as the network
+// delivers it; with "PARSE" it is read and dropped.
+void saveBody(const char *data, size_t length, void *save) {
+  if (save) std::fwrite(data, 1, length, static_cast<std::FILE *>(save));
+}
 
 // A result fact: "(relation url more)", the URL and the other outside texts as
 // fact words, so that no URL can halt the run or be read as rule code. The log
@@ -125,10 +128,7 @@ int fetchInto(CInternetSession &session, const std::string &url, INTERNET_PORT p
     }
   }
   wr_log("about to start reading");
-  // The body is copied byte for byte, NUL bytes too.
-  char piece[bodyPiece];
-  while (size_t length = request->Read(piece, sizeof piece))
-    if (save) std::fwrite(piece, 1, length, save);
+  request->ReadAll(saveBody, save);
   return 0;
 }
 
@@ -155,6 +155,9 @@ int GetHTTP() {
   SaveFile save;
   if (saveName != "PARSE") {
     save.file = std::fopen(saveName.c_str(), "w");
+    // The body arrives in pieces of many kilobytes: each is written at once,
+    // without a pass through the stream's own buffer.
+    if (save.file) std::setvbuf(save.file, nullptr, _IONBF, 0);
     if (!save.file) {
       std::string fact = "(Error Opening Savefile " + factWords(saveName) + ")";
       assertFact(fact);

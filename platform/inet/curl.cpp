@@ -10,8 +10,18 @@ bool lookUp(void *library, const char *name, void *entry) {
   return found != nullptr;
 }
 
+// libcurl and the libraries it brings find their symbols among themselves first
+// (deep binding): the program defines none of theirs, and the dynamic linker then
+// resolves them in fewer steps, which is a good part of a fetch's whole cost.
+// The address sanitizer refuses deep binding, so its builds do without.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL;
+#else
+constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND;
+#endif
+
 bool load(CurlLibrary &lib) {
-  void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  void *library = dlopen("libcurl.so.4", bindingFlags);
   if (!library) return false;
   CURLcode (*global_init)(long) = nullptr;
   bool found = lookUp(library, "curl_global_init", &global_init) &&
@@ -19,6 +29,7 @@ bool load(CurlLibrary &lib) {
                lookUp(library, "curl_easy_setopt", &lib.easy_setopt) &&
                lookUp(library, "curl_easy_getinfo", &lib.easy_getinfo) &&
                lookUp(library, "curl_easy_cleanup", &lib.easy_cleanup) &&
+               lookUp(library, "curl_easy_pause", &lib.easy_pause) &&
                lookUp(library, "curl_easy_strerror", &lib.easy_strerror) &&
                lookUp(library, "curl_multi_init", &lib.multi_init) &&
                lookUp(library, "curl_multi_add_handle", &lib.multi_add_handle) &&

@@ -14,6 +14,7 @@ struct CurlLibrary {
   CURLcode (*easy_setopt)(CURL *, CURLoption, ...);
   CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...);
   void (*easy_cleanup)(CURL *);
+  CURLcode (*easy_pause)(CURL *, int);
   const char *(*easy_strerror)(CURLcode);
   CURLM *(*multi_init)();
   CURLMcode (*multi_add_handle)(CURLM *, CURL *);

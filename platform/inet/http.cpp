@@ -38,9 +38,14 @@ struct CHttpFile::Transfer {
   long status = 0;
   bool headersDone = false;
 
-  // Body bytes received and not yet read; taken counts those already read.
+  // Body bytes received and not yet read; taken counts those already read. While
+  // some wait, the transfer is paused, so that at most one piece of the network's
+  // is ever held here. Once a sink is given, the bytes go to it instead.
   std::string body;
   size_t taken = 0;
+  bool paused = false;
+  BodySink sink = nullptr;
+  void *sinkContext = nullptr;
 
   bool done = false;
   CURLcode result = CURLE_OK;
@@ -62,12 +67,24 @@ struct CHttpFile::Transfer {
 
   static size_t onBody(char *data, size_t size, size_t count, void *self) {
     Transfer &t = *static_cast<Transfer *>(self);
-    if (t.taken == t.body.size()) {
-      t.body.clear();
-      t.taken = 0;
+    if (t.sink) {
+      t.sink(data, size * count, t.sinkContext);
+      return size * count;
     }
-    t.body.append(data, size * count);
+    if (t.available() > 0) {
+      t.paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    t.body.assign(data, size * count);
+    t.taken = 0;
     return size * count;
+  }
+
+  // Lets a paused transfer go on; libcurl hands the piece it held back at once.
+  void resume() {
+    if (!paused) return;
+    paused = false;
+    curl.easy_pause(easy, CURLPAUSE_CONT);
   }
 
   // Lines after the final header block (the trailers of a chunked body) are not
@@ -195,19 +212,23 @@ void CHttpFile::SendRequest() {
 bool CHttpFile::fill() {
   if (!transfer_) return false;
   Transfer &t = *transfer_;
+  if (t.available() == 0) t.resume();
   if (t.available() == 0 && !t.done) t.driveUntil([&t] { return t.available() > 0; });
   if (t.available() > 0) return true;
   if (t.result != CURLE_OK) t.fail();
   return false;
 }
 
-size_t CHttpFile::Read(void *buffer, size_t count) {
-  if (count == 0 || !fill()) return 0;
+void CHttpFile::ReadAll(BodySink sink, void *context) {
+  if (!transfer_) return;
   Transfer &t = *transfer_;
-  size_t n = std::min(count, t.available());
-  std::memcpy(buffer, t.body.data() + t.taken, n);
-  t.taken += n;
-  return n;
+  if (t.available() > 0) sink(t.body.data() + t.taken, t.available(), context);
+  t.taken = t.body.size();
+  t.sink = sink;
+  t.sinkContext = context;
+  t.resume();
+  if (!t.done) t.driveUntil([] { return false; });
+  if (t.result != CURLE_OK) t.fail();
 }
 
 bool CHttpFile::ReadString(char *buffer, size_t room) {

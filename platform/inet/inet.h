@@ -106,8 +106,11 @@ class CHttpFile {
   // The response's header block, status line first, each line ended by CR LF,
   // then the empty line.
   std::string QueryInfoRawHeaders() const { return headerBlock_; }
-  // Up to count bytes of the body; 0 at its end.
-  size_t Read(void *buffer, size_t count);
+  // Hands the whole body to the sink, in the pieces the network delivers, each
+  // as it arrives: the bytes go straight from the network's buffer to the sink,
+  // never gathered. Throws when the transfer fails, after handing on what came.
+  using BodySink = void (*)(const char *data, size_t length, void *context);
+  void ReadAll(BodySink sink, void *context);
   // The next piece of the body up to and with a line feed, carriage returns
   // dropped, at most room - 1 characters and a terminator; false at the end.
   bool ReadString(char *buffer, size_t room);
