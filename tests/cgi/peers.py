@@ -107,10 +107,11 @@ def answer(status_line, headers=(), body=b""):
 
 
 class TcpSink:
-    """Keeps every byte each connection sends until the peer closes it."""
+    """Keeps every byte each connection sends until the peer closes it; or, with
+    reset_after_first, resets each connection once its first bytes came."""
 
-    def __init__(self, close_at_once=False):
-        self.close_at_once = close_at_once
+    def __init__(self, reset_after_first=False):
+        self.reset_after_first = reset_after_first
         self.received = []
         self._lock = threading.Lock()
         server = _listener()
@@ -119,26 +120,25 @@ class TcpSink:
 
     def _handle(self, connection):
         data = b""
-        if self.close_at_once:
+        if self.reset_after_first:
             # A reset, not an orderly close: the sender's next send fails at once.
             connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         with connection:
-            if not self.close_at_once:
-                connection.settimeout(20)
-                try:
-                    while True:
-                        more = connection.recv(65536)
-                        if not more:
-                            break
-                        data += more
-                except OSError:
-                    pass
+            connection.settimeout(20)
+            try:
+                while True:
+                    more = connection.recv(65536)
+                    data += more
+                    if not more or self.reset_after_first:
+                        break
+            except OSError:
+                pass
         with self._lock:
             self.received.append(data)
 
-    def expect(self, *connections):
+    def expect(self, *connections, in_any_order=False):
         """An `after` check: the connections of the case, each with exactly these bytes,
-        in the order they were closed."""
+        in the order they were closed (or in any order)."""
         def check():
             deadline = time.time() + 5
             while time.time() < deadline:
@@ -149,7 +149,7 @@ class TcpSink:
             time.sleep(0.05)
             with self._lock:
                 got, self.received = self.received, []
-            if got != list(connections):
+            if (sorted(got) != sorted(connections)) if in_any_order else (got != list(connections)):
                 return "the sink received %r, expected %r" % (got, list(connections))
             return None
         return check

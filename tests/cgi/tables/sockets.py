@@ -5,22 +5,28 @@ from cgicase import FOOTER, GET, HEADER, Case, error_section
 from peers import TcpSink, free_port
 
 sink = TcpSink()
-closing = TcpSink(close_at_once=True)
+resetting = TcpSink(reset_after_first=True)
 NOBODY = free_port()
 SINK = '"127.0.0.1" %d' % sink.port
 
 
-def socket_case(name, actions, errors=(), connections=None, status=0, query="", builds="current", peer=sink):
+def socket_case(name, actions, errors=(), connections=None, status=0, query="", builds="current",
+                in_any_order=False):
     """The rule r runs the actions and then prints "done"; errors are the err_msg messages
-    in the order they come; connections the bytes the sink received, per connection."""
+    in the order they come; connections the bytes the sink received, per connection, in
+    the order the connections ended."""
     body = "".join(error_section(message) for message in errors)
     stdout = HEADER + body + ("done\n" + FOOTER if status == 0 else "")
     rules = '(defrule r => %s (printout wclips "done" crlf))\n' % actions
     return Case(name, GET("prog_name=r.clp" + query), {"r.clp": rules}, status=status, stdout=stdout,
-                builds=builds, after=None if connections is None else peer.expect(*connections))
+                builds=builds,
+                after=None if connections is None else sink.expect(*connections, in_any_order=in_any_order))
 
 
 LONGEST = "x" * 1023
+# Rule actions that let some time pass, so that what a peer sees meanwhile shows.
+WAIT = "(bind ?until (+ (time) %g)) (while (< (time) ?until) do (+ 1 1))"
+
 CONNECT_FAILED = "Error connecting socket to 127.0.0.1 at port %d"
 
 CASES = [
@@ -32,12 +38,14 @@ CASES = [
                 errors=["SendSocket can only send messages of up to 1023 bytes."],
                 connections=[LONGEST.encode()]),
     socket_case("a send before any StartSocket", '(SendSocket "a")', errors=["Socket not connected."]),
+    # CloseSocket leaves the connection open: both end with the request.
     socket_case("after CloseSocket nothing is sent; a new StartSocket connects again",
                 '(StartSocket %s) (SendSocket "one") (CloseSocket 1 2) (SendSocket "lost") (StartSocket %s) '
                 '(SendSocket "two")' % (SINK, SINK), errors=["Socket not connected."],
-                connections=[b"one", b"two"]),
+                connections=[b"one", b"two"], in_any_order=True),
     socket_case("a StartSocket while connected closes the earlier connection",
-                '(StartSocket %s) (SendSocket "first") (StartSocket %s) (SendSocket "second")' % (SINK, SINK),
+                '(StartSocket %s) (SendSocket "first") (StartSocket %s) (SendSocket "second") %s'
+                % (SINK, SINK, WAIT % 0.5),
                 connections=[b"first", b"second"]),
     socket_case("a host name is looked up", '(StartSocket "localhost" %d) (SendSocket "by name")' % sink.port,
                 connections=[b"by name"]),
@@ -58,13 +66,12 @@ CASES = [
                        ["Socket not connected."]),
     socket_case("SendSocket with no or two arguments", '(StartSocket %s) (SendSocket) (SendSocket "a" "b")' % SINK,
                 errors=["SendSocket requires 1 argument (the message to be sent)."] * 2, connections=[b""]),
-    # The peer resets the connection as soon as it takes it; the rule sends now and then.
-    Case("a peer that closes: sends fail without ending the process", GET("prog_name=r.clp"),
-         {"r.clp": '(defrule r => (StartSocket "127.0.0.1" %d) '
-                   '(loop-for-count 20 (loop-for-count 50000 do (+ 1 1)) (SendSocket "x")) '
-                   '(printout wclips "done" crlf))\n' % closing.port},
+    # The peer resets the connection once the first text came; the rule waits a second.
+    Case("a peer that resets: sends fail without ending the process", GET("prog_name=r.clp"),
+         {"r.clp": '(defrule r => (StartSocket "127.0.0.1" %d) (SendSocket "first") %s '
+                   '(loop-for-count 3 (SendSocket "x")) (printout wclips "done" crlf))\n' % (resetting.port, WAIT % 1)},
          builds="current", stdout_re=r"Error occurred during send.*done\n\n</BODY>\n</HTML>\n$",
-         after=closing.expect(b"")),
+         after=resetting.expect(b"first")),
     socket_case("a host name that does not resolve ends the request with status 4",
                 '(StartSocket "nowhere.invalid" 80) (SendSocket "a")', errors=["Could not get IP address!"],
                 status=4),
