@@ -60,9 +60,15 @@ struct CHttpFile::Transfer {
 
   size_t available() const { return body.size() - taken; }
 
+  // Nothing thrown may cross libcurl: a failure here ends the transfer, as a
+  // write error.
   static size_t onHeader(char *data, size_t size, size_t count, void *self) {
-    static_cast<Transfer *>(self)->header(std::string(data, size * count));
-    return size * count;
+    try {
+      static_cast<Transfer *>(self)->header(std::string(data, size * count));
+      return size * count;
+    } catch (...) {
+      return 0;
+    }
   }
 
   static size_t onBody(char *data, size_t size, size_t count, void *self) {
@@ -75,7 +81,11 @@ struct CHttpFile::Transfer {
       t.paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
-    t.body.assign(data, size * count);
+    try {
+      t.body.assign(data, size * count);
+    } catch (...) {
+      return 0;
+    }
     t.taken = 0;
     return size * count;
   }
@@ -246,5 +256,3 @@ bool CHttpFile::ReadString(char *buffer, size_t room) {
   buffer[length] = '\0';
   return any;
 }
-
-void CHttpFile::Close() { transfer_.reset(); }

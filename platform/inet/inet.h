@@ -67,12 +67,12 @@ class CInternetException : public std::runtime_error {
 
 class CHttpFile;
 
+// Objects of these classes close what they hold when they are deleted.
 class CHttpConnection {
  public:
   CHttpConnection(std::string agent, std::string server, INTERNET_PORT port);
   // A GET request (the only verb this layer speaks) for the object path.
   std::unique_ptr<CHttpFile> OpenRequest(const char *verb, const std::string &object, DWORD flags);
-  void Close() {}
 
  private:
   std::string agent_, server_;
@@ -84,7 +84,6 @@ class CInternetSession {
   // Throws CInternetException when the HTTP library cannot be loaded.
   explicit CInternetSession(const char *agent);
   std::unique_ptr<CHttpConnection> GetHttpConnection(const std::string &server, INTERNET_PORT port);
-  void Close() {}
 
  private:
   std::string agent_;
@@ -114,7 +113,6 @@ class CHttpFile {
   // The next piece of the body up to and with a line feed, carriage returns
   // dropped, at most room - 1 characters and a terminator; false at the end.
   bool ReadString(char *buffer, size_t room);
-  void Close();
 
   // What libcurl calls; not for callers.
   struct Transfer;
