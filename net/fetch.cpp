@@ -43,12 +43,22 @@ bool parseHttp(const std::string &url, std::string &server, std::string &object,
   return AfxParseURL(url, service, server, object, port) && service == AFX_INET_SERVICE_HTTP;
 }
 
-// A GET for the object path with the request flags and the header text.
-std::unique_ptr<CHttpFile> sendGet(CHttpConnection &connection, const std::string &object, const char *headers) {
-  std::unique_ptr<CHttpFile> request = connection.OpenRequest("GET", object, requestFlags);
-  request->AddRequestHeaders(headers, HTTP_ADDREQ_FLAG_ADD_IF_NEW);
-  request->SendRequest();
-  return request;
+// One GET and its answer; deleting it closes the request, then the connection.
+struct Exchange {
+  std::unique_ptr<CHttpConnection> connection;
+  std::unique_ptr<CHttpFile> request;
+};
+
+// Connects to the server and port and sends a GET for the object path with the
+// request flags and the header text.
+Exchange sendGet(CInternetSession &session, const std::string &server, INTERNET_PORT port,
+                 const std::string &object, const char *headers) {
+  Exchange exchange;
+  exchange.connection = session.GetHttpConnection(server, port);
+  exchange.request = exchange.connection->OpenRequest("GET", object, requestFlags);
+  exchange.request->AddRequestHeaders(headers, HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+  exchange.request->SendRequest();
+  return exchange;
 }
 
 void reportOnErrorStream(const std::string &text) {
@@ -56,7 +66,18 @@ void reportOnErrorStream(const std::string &text) {
   std::fputc('\n', stderr);
 }
 
-const char *const notHttp = "Error: can only use URLs beginning with http://";
+// The first GET of a fetch, at the URL's own port (80 when it names none);
+// false when the URL is not http, after the message on the error stream.
+bool sendFirstGet(CInternetSession &session, const std::string &url, INTERNET_PORT port, const char *headers,
+                  Exchange &exchange) {
+  std::string server, object;
+  if (!parseHttp(url, server, object, port)) {
+    reportOnErrorStream("Error: can only use URLs beginning with http://");
+    return false;
+  }
+  exchange = sendGet(session, server, port, object, headers);
+  return true;
+}
 
 }  // namespace
 
@@ -92,34 +113,28 @@ struct SaveFile {
 
 // Steps from the URL parse on; an internet failure throws.
 int fetchInto(CInternetSession &session, const std::string &url, INTERNET_PORT port, std::FILE *save) {
-  std::string server, object;
-  if (!parseHttp(url, server, object, port)) {
-    reportOnErrorStream(notHttp);
-    return 90;
-  }
-  std::unique_ptr<CHttpConnection> connection = session.GetHttpConnection(server, port);
-  std::unique_ptr<CHttpFile> request = sendGet(*connection, object, requestHeaders);
-  DWORD status = request->QueryInfoStatusCode();
+  Exchange exchange;
+  if (!sendFirstGet(session, url, port, requestHeaders, exchange)) return 90;
+  DWORD status = exchange.request->QueryInfoStatusCode();
   if (status == 401) {
     reportOutcome("Access-Denied", url);
     return 100;
   }
   if (isRedirect(status)) {
     std::string target;
-    if (!redirectTarget(request->QueryInfoRawHeaders(), target)) {
+    if (!redirectTarget(exchange.request->QueryInfoRawHeaders(), target)) {
       reportOutcome("Bad-Redirect", url);
       return 101;
     }
-    request.reset();
-    connection.reset();
+    exchange = Exchange();
+    std::string server, object;
     if (!parseHttp(target, server, object, port)) {
       reportOutcome("Bad-Redirect", url);
       return 100;
     }
     wr_log("2");
-    connection = session.GetHttpConnection(server, port);
-    request = sendGet(*connection, object, requestHeaders);
-    status = request->QueryInfoStatusCode();
+    exchange = sendGet(session, server, port, object, requestHeaders);
+    status = exchange.request->QueryInfoStatusCode();
     // A second redirect is not followed: its status is reported like any other.
     if (status != 200) {
       // "errr" is the fact's relation as rule programs know it.
@@ -128,7 +143,7 @@ int fetchInto(CInternetSession &session, const std::string &url, INTERNET_PORT p
     }
   }
   wr_log("about to start reading");
-  request->ReadAll(saveBody, save);
+  exchange.request->ReadAll(saveBody, save);
   return 0;
 }
 
@@ -188,31 +203,25 @@ const char *const requestHeaders = "Accept: text/*\r\nUser-Agent: Tarnwick\r\n";
 // Room of one body piece: at most 1022 characters and the terminator.
 constexpr size_t linePiece = 1023;
 
-void writeToPage(const std::string &text) { writeDirect(text.data(), text.size()); }
-
 // Steps from the URL parse on; an internet failure throws.
 int fetchToPage(CInternetSession &session, const std::string &url) {
-  std::string server, object;
-  INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
-  if (!parseHttp(url, server, object, port)) {
-    reportOnErrorStream(notHttp);
-    return 90;
-  }
-  std::unique_ptr<CHttpConnection> connection = session.GetHttpConnection(server, port);
-  std::unique_ptr<CHttpFile> request = sendGet(*connection, object, requestHeaders);
-  DWORD status = request->QueryInfoStatusCode();
+  Exchange exchange;
+  if (!sendFirstGet(session, url, INTERNET_DEFAULT_HTTP_PORT, requestHeaders, exchange)) return 90;
+  DWORD status = exchange.request->QueryInfoStatusCode();
   if (status == 401) {
-    writeToPage("Access denied: Invalid password<br>");
+    const char *denied = "Access denied: Invalid password<br>";
+    writeDirect(denied, std::strlen(denied));
     return 2;
   }
   if (isRedirect(status)) {
     std::string target;
-    if (!redirectTarget(request->QueryInfoRawHeaders(), target)) {
+    if (!redirectTarget(exchange.request->QueryInfoRawHeaders(), target)) {
       reportOnErrorStream("Error: Site redirects with no new location");
       return 2;
     }
-    request.reset();
-    connection.reset();
+    exchange = Exchange();
+    std::string server, object;
+    INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
     DWORD service = 0;
     if (!AfxParseURL(target, service, server, object, port)) {
       reportOnErrorStream("Error: the redirected URL could not be parsed.");
@@ -222,9 +231,8 @@ int fetchToPage(CInternetSession &session, const std::string &url) {
       reportOnErrorStream("Error: the redirected URL does not reference a HTTP resource.");
       return 2;
     }
-    connection = session.GetHttpConnection(server, port);
-    request = sendGet(*connection, object, requestHeaders);
-    status = request->QueryInfoStatusCode();
+    exchange = sendGet(session, server, port, object, requestHeaders);
+    status = exchange.request->QueryInfoStatusCode();
     if (status != 200) {
       reportOnErrorStream("Error: Got status code " + std::to_string(status));
       return 2;
@@ -232,7 +240,7 @@ int fetchToPage(CInternetSession &session, const std::string &url) {
   }
   if (status != 0) reportOnErrorStream("Status Code is " + std::to_string(status));
   char piece[linePiece];
-  while (request->ReadString(piece, sizeof piece)) writeDirect(piece, std::strlen(piece));
+  while (exchange.request->ReadString(piece, sizeof piece)) writeDirect(piece, std::strlen(piece));
   return 0;
 }
 
