@@ -1,6 +1,6 @@
 #include "host/webapp.h"
 
-#include "host/host.h"
+#include "host/driver.h"
 
 CWebApp theApp;
 

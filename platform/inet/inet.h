@@ -16,12 +16,13 @@
 #define KESTRELON_PLATFORM_INET_INET_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-using DWORD = unsigned long;
+using DWORD = std::uint32_t;  // 32 bits, as everywhere the program speaks of a DWORD
 using INTERNET_PORT = unsigned short;
 
 // Service types that AfxParseURL tells apart.

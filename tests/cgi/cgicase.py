@@ -47,10 +47,11 @@ class Case:
     item is not checked. log is the exact text of the log file (KESTRELON.LOG
     unless log_name says otherwise); the earlier build's time stamps are taken
     off each line before the comparison. files maps a file name in the working
-    directory to its expected text after the run (None: must not exist). stderr
-    is the exact text of standard error. after is called once the program has
-    ended, for what only a peer saw (the bytes a test server received): it
-    returns a failure text, or None when all is well.
+    directory to its expected text after the run (None: must not exist). A
+    files_in value that is callable makes its fixture itself, given the path (a
+    FIFO, a symbolic link). stderr is the exact text of standard error. after is
+    called once the program has ended, for what only a peer saw (the bytes a test
+    server received): it returns a failure text, or None when all is well.
     """
 
     def __init__(self, name, request, files_in=None, status=0, stdout=None, stdout_re=None,

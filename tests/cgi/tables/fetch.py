@@ -3,6 +3,7 @@ against lighttpd serving a static file: result codes, result facts, log lines, t
 save file, the request that went out."""
 
 from cgicase import FOOTER, GET, HEADER, Case, facts_listing
+from enginetext import missing_function
 from peers import Lighttpd, RawHttpServer, answer, free_port
 
 http = RawHttpServer()
@@ -190,7 +191,7 @@ CASES = [
     # The earlier build has no GetWebPage: the rule does not load.
     Case("the earlier build has no GetWebPage", GET("prog_name=r.clp"),
          {"r.clp": '(defrule r => (GetWebPage "%s/ok" "a.txt"))\n' % B}, builds="earlier",
-         stdout=HEADER + "\n[EXPRNPSR3] Missing function declaration for GetWebPage.\n\nERROR:\n"
+         stdout=HEADER + missing_function("GetWebPage") +
                          "(defrule MAIN::r\n   =>\n   (GetWebPage\n" + FOOTER,
          after=http.expect_requests()),
 ]

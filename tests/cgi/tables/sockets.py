@@ -2,6 +2,7 @@
 receive: the exact bytes each connection carried, the error pages, exit status 4."""
 
 from cgicase import FOOTER, GET, HEADER, Case, error_section
+from enginetext import missing_function
 from peers import TcpSink, free_port
 
 sink = TcpSink()
@@ -79,6 +80,6 @@ CASES = [
                 '(StartSocket "nowhere.invalid" 80)', status=4, query="&suppress_errors=1"),
     Case("the earlier build has no socket functions", GET("prog_name=r.clp"),
          {"r.clp": '(defrule r => (StartSocket %s))\n' % SINK}, builds="earlier",
-         stdout=HEADER + "\n[EXPRNPSR3] Missing function declaration for StartSocket.\n\nERROR:\n"
+         stdout=HEADER + missing_function("StartSocket") +
                          "(defrule MAIN::r\n   =>\n   (StartSocket\n" + FOOTER),
 ]
