@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -41,12 +41,24 @@ std::string besideProgram(const char *name) {
   return program.substr(0, slash + 1) + name;
 }
 
+// One line of the file without its line end; false at the end of the file.
+bool readLine(std::FILE *file, std::string &line) {
+  line.clear();
+  int c;
+  while ((c = std::fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);
+  return c != EOF || !line.empty();
+}
+
+// C streams rather than the C++ file streams: these bring the C++ locale
+// machinery into the program, whose relocations every request would pay for.
 void readFile() {
   state.read = true;
   const char *named = std::getenv("KESTRELON_CONF");
-  std::ifstream in(named && *named ? std::string(named) : besideProgram("kestrelon.conf"));
+  std::string path = named && *named ? std::string(named) : besideProgram("kestrelon.conf");
+  std::FILE *file = std::fopen(path.c_str(), "r");
+  if (!file) return;
   std::string line;
-  while (std::getline(in, line)) {
+  while (readLine(file, line)) {
     size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
     size_t equals = line.find('=');
@@ -54,6 +66,7 @@ void readFile() {
     std::string key = trimmed(line.substr(0, equals));
     if (!key.empty()) state.values[key] = trimmed(line.substr(equals + 1));
   }
+  std::fclose(file);
 }
 
 }  // namespace
