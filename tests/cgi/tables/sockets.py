@@ -2,7 +2,7 @@
 receive: the exact bytes each connection carried, the error pages, exit status 4."""
 
 from cgicase import FOOTER, GET, HEADER, Case, error_section
-from enginetext import missing_function
+from enginetext import halted, missing_function, not_text_message
 from peers import TcpSink, free_port
 
 sink = TcpSink()
@@ -67,6 +67,12 @@ CASES = [
                        ["Socket not connected."]),
     socket_case("SendSocket with no or two arguments", '(StartSocket %s) (SendSocket) (SendSocket "a" "b")' % SINK,
                 errors=["SendSocket requires 1 argument (the message to be sent)."] * 2, connections=[b""]),
+    # A host or text that is no symbol or string: the engine's report and halt, nothing sent.
+    *[Case("%s with a number for its text" % function, GET("prog_name=r.clp"),
+           {"r.clp": '(defrule r => (StartSocket %s) %s (printout wclips "done" crlf))\n' % (SINK, call)},
+           builds="current", stdout=HEADER + not_text_message(function, 1) + halted() + FOOTER,
+           after=sink.expect(b""))
+      for function, call in (("SendSocket", "(SendSocket 42)"), ("StartSocket", "(StartSocket 127 %d)" % sink.port))],
     # The peer resets the connection once the first text came; the rule waits a second.
     Case("a peer that resets: sends fail without ending the process", GET("prog_name=r.clp"),
          {"r.clp": '(defrule r => (StartSocket "127.0.0.1" %d) (SendSocket "first") %s '
