@@ -46,6 +46,15 @@ def free_port():
         return s.getsockname()[1]
 
 
+def listening(port):
+    """Whether something on this machine takes connections on 127.0.0.1 at the port."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=1):
+            return True
+    except OSError:
+        return False
+
+
 class RawHttpServer:
     """Answers each request with the exact bytes given for its path (the query is not
     part of the path). An answer is bytes, or a function of the connection for an
