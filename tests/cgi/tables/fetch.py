@@ -118,12 +118,12 @@ CASES = [
                log=READ, files={"a.txt": OK_BODY.decode("latin-1")}, requests=[head("/ok")]),
     # Only where nothing listens on 127.0.0.1:80; the test server, on the port given, sees nothing.
     *[Case("a URL that names no port is fetched from port 80, whatever the third argument says",
-         GET("prog_name=r.clp"),
-         {"r.clp": '(defrule r => (printout wclips "result " (GetWebPage "http://127.0.0.1/ok" "a.txt" %d) crlf))\n'
-                   "(defrule show (declare (salience -1000)) => (facts))\n" % http.port},
-         builds="current", after=http.expect_requests(),
-         stdout_re=r"^Content-Type: text/html\nresult 2\n.*\(Error Internet http://127\.0\.0\.1/ok Failed to "
-                   r"connect to 127\.0\.0\.1 port 80 after \d+ ms: Couldn't connect to server\)")
+           GET("prog_name=r.clp"),
+           {"r.clp": '(defrule r => (printout wclips "result " (GetWebPage "http://127.0.0.1/ok" "a.txt" %d) crlf))\n'
+                     "(defrule show (declare (salience -1000)) => (facts))\n" % http.port},
+           builds="current", after=http.expect_requests(),
+           stdout_re=r"^Content-Type: text/html\nresult 2\n.*\(Error Internet http://127\.0\.0\.1/ok Failed to "
+                     r"connect to 127\.0\.0\.1 port 80 after \d+ ms: Couldn't connect to server\)")
       for _ in range(0 if listening(80) else 1)],
     fetch_case("a proxy in the environment is never used", '"%s/ok" "a.txt"' % B, 0, log=READ,
                env={"HTTP_PROXY": "http://127.0.0.1:%d" % NOBODY, "http_proxy": "http://127.0.0.1:%d" % NOBODY},
