@@ -13,6 +13,7 @@
 #include "host/report.h"
 #include "host/request.h"
 #include "host/requestfacts.h"
+#include "mail/mail.h"
 #include "net/net.h"
 #include "page/page.h"
 #include "platform/net/net.h"
@@ -137,7 +138,9 @@ int StartCLIPS() {
     startEngine();
     registerLogRouter();
   }
+  MailInitialize();
   runRequest();
+  if (!environmentHas("NOMAPI") && !environmentHas("NOCMC")) MailUnload();
   if (earlierBuild) engine::deleteRouter("trace");
   if (!earlierBuild) sockets::WSACleanup();
   return 0;

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "image/image.h"
+#include "mail/mail.h"
 #include "net/net.h"
 #include "page/page.h"
 
@@ -17,6 +18,7 @@ RegistrationRows (*const folders[])() = {
     hostRows,
     pageRows,
     imageRows,
+    mailRows,
     netRows,
 };
 

@@ -201,9 +201,10 @@ void CHttpFile::SendRequest() {
   curl.easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
   if (!namesAgent) curl.easy_setopt(easy, CURLOPT_USERAGENT, agent_.c_str());
   curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings::number("net.connect_timeout", 10));
+  settings::Values values = settings::load();
+  curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings::seconds(values, "net.connect_timeout", 10));
   curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, settings::number("net.timeout", 30));
+  curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, settings::seconds(values, "net.timeout", 30));
   curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error);
   curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
   curl.easy_setopt(easy, CURLOPT_HEADERDATA, &t);

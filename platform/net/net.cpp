@@ -20,19 +20,18 @@ namespace {
 // The sockets opened and not closed, which the clean-up closes.
 std::set<int> openSockets;
 
-int connectTimeoutMilliseconds() { return static_cast<int>(settings::number("net.connect_timeout", 10) * 1000); }
-
-void setSendTimeout(int socket) {
+void setSendTimeout(int socket, const settings::Values &values) {
   timeval limit{};
-  limit.tv_sec = settings::number("net.timeout", 30);
+  limit.tv_sec = settings::seconds(values, "net.timeout", 30);
   setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
 // Waits for a connect begun without blocking; true when it succeeded in time.
-bool finishConnect(int socket) {
+bool finishConnect(int socket, const settings::Values &values) {
   pollfd waiting{socket, POLLOUT, 0};
+  int milliseconds = static_cast<int>(settings::seconds(values, "net.connect_timeout", 10) * 1000);
   int ready;
-  do ready = poll(&waiting, 1, connectTimeoutMilliseconds());
+  do ready = poll(&waiting, 1, milliseconds);
   while (ready < 0 && errno == EINTR);
   if (ready <= 0) return false;
   int error = 0;
@@ -75,12 +74,13 @@ bool sockets::connectStream(int socket, const in_addr &address, unsigned short p
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port);
   peer.sin_addr = address;
+  settings::Values values = settings::load();
   int flags = fcntl(socket, F_GETFL);
   if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) return false;
   bool connected = connect(socket, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == 0 ||
-                   (errno == EINPROGRESS && finishConnect(socket));
+                   (errno == EINPROGRESS && finishConnect(socket, values));
   if (fcntl(socket, F_SETFL, flags) < 0) return false;
-  if (connected) setSendTimeout(socket);
+  if (connected) setSendTimeout(socket, values);
   return connected;
 }
 

@@ -1,27 +1,40 @@
-// The deployment's settings file: the platform layers' own configuration (mail
-// server, network time-outs). It is "kestrelon.conf" beside the program, or the
-// file that the environment variable KESTRELON_CONF names; no other environment
-// variable is read, since every environment entry is visitor-visible as a fact.
+// The deployment's settings file: the platform layers' own configuration, kept
+// out of the environment (whose every entry becomes a fact the rules can show).
 //
-// Format: one "key = value" a line; "#" starts a comment; blanks around keys and
-// values are dropped; unknown keys are ignored; a missing file or key means the
-// caller's default. The file is read once, the first time a value is asked for.
+// The file is "kestrelon.conf" beside the program, or the file that the
+// environment variable KESTRELON_CONF names. One "key = value" a line; "#" at the
+// start of a line or after a blank starts a comment; blanks around keys and values are dropped; unknown keys are kept but
+// nobody asks for them; a missing or unreadable file means every key has its
+// default. Values may hold secrets: callers never log or show them.
 #ifndef KESTRELON_PLATFORM_SETTINGS_SETTINGS_H
 #define KESTRELON_PLATFORM_SETTINGS_SETTINGS_H
 
+#include <map>
 #include <string>
 
 namespace settings {
 
-// The value of the key, or absent when the file or the key is missing.
-std::string text(const char *key, const char *absent);
+using Values = std::map<std::string, std::string>;
 
-// The value as a whole number; absent also when the value is none, is negative
-// or has anything after its digits.
-long number(const char *key, long absent);
+// The folder that holds the running program, from /proc/self/exe, with a
+// trailing "/"; empty when it cannot be found.
+std::string programDirectory();
 
-// Forgets what was read, so that the next question reads the file again.
-void reset();
+// The path of the settings file as described above.
+std::string settingsPath();
+
+// Reads settings text; a later line for the same key wins.
+Values parse(const std::string &text);
+
+// Reads the settings file; empty when there is none.
+Values load();
+
+// The value of a key, or the default when the key is absent or empty.
+std::string value(const Values &values, const std::string &key, const std::string &absent = "");
+
+// A number of seconds (a time-out): the default unless the value is a whole
+// number from 1 to 3599.
+long seconds(const Values &values, const std::string &key, long absent);
 
 }  // namespace settings
 

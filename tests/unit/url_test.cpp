@@ -2,8 +2,6 @@
 // logged URLs, and the settings file that gives the network time-outs.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/inet/inet.h"
@@ -77,42 +75,14 @@ TEST(Url, LoggedUrlsLoseTheirUserInformation) {
   for (const auto &row : rows) EXPECT_EQ(urlWithoutUserInfo(row[0]), row[1]) << row[0];
 }
 
-class Settings : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/kestrelon-conf-XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    path_ = name;
-    std::FILE *file = fdopen(fd, "w");
-    std::fputs("# network\n  net.timeout =  5  # seconds\nnet.connect_timeout=2\n"
-               "mail.from = a=b@example.org\nbroken line\nnet.bad = 12x\n = no key\n",
-               file);
-    std::fclose(file);
-    setenv("KESTRELON_CONF", name, 1);
-    settings::reset();
-  }
-  void TearDown() override {
-    unsetenv("KESTRELON_CONF");
-    std::remove(path_.c_str());
-    settings::reset();
-  }
-  std::string path_;
-};
-
-TEST_F(Settings, KeysValuesCommentsAndDefaults) {
-  EXPECT_EQ(settings::number("net.timeout", 30), 5);
-  EXPECT_EQ(settings::number("net.connect_timeout", 10), 2);
-  EXPECT_EQ(settings::text("mail.from", ""), "a=b@example.org");
-  EXPECT_EQ(settings::number("net.bad", 7), 7);
-  EXPECT_EQ(settings::text("mail.user", "none"), "none");
-  EXPECT_EQ(settings::text("", "none"), "none");
-}
-
-TEST_F(Settings, AMissingFileMeansTheDefaults) {
-  setenv("KESTRELON_CONF", "/nonexistent/kestrelon.conf", 1);
-  settings::reset();
-  EXPECT_EQ(settings::number("net.timeout", 30), 30);
+TEST(Settings, TimeOutsAreWholeSecondsUnderAnHour) {
+  settings::Values values = settings::parse(
+      "net.timeout =  5  # seconds\nnet.connect_timeout=3599\nzero = 0\nhour = 3600\nminus = -1\n"
+      "word = 12x\nempty =\n");
+  EXPECT_EQ(settings::seconds(values, "net.timeout", 30), 5);
+  EXPECT_EQ(settings::seconds(values, "net.connect_timeout", 10), 3599);
+  for (const char *key : {"zero", "hour", "minus", "word", "empty", "absent"})
+    EXPECT_EQ(settings::seconds(values, key, 7), 7) << key;
 }
 
 }  // namespace
