@@ -35,6 +35,7 @@ fuzz: deps
 bench: deps build
 	@bench/request-cost
 	@bench/html-import
+	@bench/fetch
 
 clean:
 	rm -rf build build-asan build-fuzz

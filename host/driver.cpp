@@ -14,7 +14,9 @@
 #include "host/request.h"
 #include "host/requestfacts.h"
 #include "mail/mail.h"
+#include "net/net.h"
 #include "page/page.h"
+#include "platform/net/net.h"
 
 bool environmentHas(const char *name) { return std::getenv(name) != nullptr; }
 
@@ -77,6 +79,8 @@ int GenericCLIPS() {
     }
   }
 
+  if (!earlierBuild) NetworkInitialize();
+
   bool runProgram = true;
   if (!request.progNameGiven) {
     wr_log("No program found");
@@ -138,5 +142,6 @@ int StartCLIPS() {
   runRequest();
   if (!environmentHas("NOMAPI") && !environmentHas("NOCMC")) MailUnload();
   if (earlierBuild) engine::deleteRouter("trace");
+  if (!earlierBuild) sockets::WSACleanup();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "html/html.h"
 #include "image/image.h"
 #include "mail/mail.h"
+#include "net/net.h"
 #include "page/page.h"
 
 namespace {
@@ -20,6 +21,7 @@ RegistrationRows (*const folders[])() = {
     imageRows,
     htmlRows,
     mailRows,
+    netRows,
 };
 
 }  // namespace
