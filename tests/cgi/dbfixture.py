@@ -1,0 +1,74 @@
+"""Fixture databases for the data-access tables, built from SQL text.
+
+sqlite_file gives the bytes of an SQLite file that holds what the SQL makes;
+a case puts them in its working directory. odbc_files gives the private
+odbc.ini and odbcinst.ini that name such a file as a data source through the
+SQLite ODBC driver (driver name SQLite3); ODBC_ENV points the driver manager
+at them, so that nothing under /etc is read.
+"""
+
+import glob
+import os
+import sqlite3
+import tempfile
+
+from cgicase import GET, HEADER, FOOTER, Case
+
+
+def sqlite_file(sql):
+    fd, path = tempfile.mkstemp(suffix=".db")
+    os.close(fd)
+    try:
+        connection = sqlite3.connect(path)
+        connection.executescript(sql)
+        connection.commit()
+        connection.close()
+        with open(path, "rb") as f:
+            return f.read()
+    finally:
+        os.unlink(path)
+
+
+def sqlite_driver():
+    found = glob.glob("/usr/lib/*/odbc/libsqlite3odbc.so")
+    if not found:
+        raise RuntimeError("no SQLite ODBC driver (libsqliteodbc)")
+    return found[0]
+
+
+def odbc_files(sources):
+    """sources maps a data source name to the SQLite file it names (relative to the case's folder)."""
+    ini = "".join("[%s]\nDriver = SQLite3\nDatabase = %s\n" % item for item in sources.items())
+    return {"odbcinst.ini": "[SQLite3]\nDriver = %s\n" % sqlite_driver(), "odbc.ini": ini}
+
+
+ODBC_ENV = {"ODBCINI": "{work}/odbc.ini", "ODBCSYSINI": "{work}"}
+
+# Writes every record fact, in fact order, as the engine reads it back (the
+# pattern makes the relation known before the query names it).
+SHOW_RECORDS = ('(defrule show-records (declare (salience -1000)) (exists (record $?)) => (do-for-all-facts ((?f record)) TRUE '
+                '(printout wclips "(record " (implode$ ?f:implied) ")" crlf)))\n')
+
+
+def show(call):
+    """A call whose result is written into the page, followed by a line end."""
+    return "(printout wclips %s crlf)" % call
+
+
+def db_case(name, actions, body, files, env=None, query="", extra_rules="", **kw):
+    """One request of r.clp, whose one rule runs the actions, then writes the record facts.
+
+    body is the exact page after the header line, or a function of the build
+    ("current" or "earlier") that gives it; files are the fixture files of the
+    working directory.
+    """
+    from cgicase import for_build
+
+    def stdout(build):
+        text = body(build) if callable(body) else for_build(body, build)
+        return None if text is None else HEADER + text + FOOTER
+
+    fixtures = {"r.clp": "(defrule r => %s)\n%s%s" % (actions, SHOW_RECORDS, extra_rules)}
+    fixtures.update(files)
+    return Case(name, GET("prog_name=r.clp" + query, **(env or {})), fixtures,
+                stdout={"current": stdout("current"), "earlier": stdout("earlier")}, **kw)

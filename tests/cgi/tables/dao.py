@@ -1,0 +1,125 @@
+"""DAO databases: SQLite files opened by handle, tables walked row by row, SQL and row facts.
+
+Every case builds its SQLite files from SQL text, runs one rule that calls the
+functions (their results written into the page with show) and then writes the
+record facts in fact order, as the engine reads them back.
+"""
+
+from cgicase import both, error_section
+from dbfixture import db_case, show, sqlite_file
+from pagecase import HALTED, count_message
+
+SHOP_SQL = """
+CREATE TABLE Orders (Id INTEGER, Name TEXT, Note TEXT);
+INSERT INTO Orders VALUES (7, 'Smith', NULL), (8, 'Jones', 'ok'), (9, 'Brown', 'x');
+CREATE TABLE Empty (Id INTEGER);
+CREATE TABLE "Order Details" (Id INTEGER, Qty INTEGER);
+INSERT INTO "Order Details" VALUES (7, 2);
+CREATE TABLE Cheese (Name TEXT, FROMAGE TEXT);
+INSERT INTO Cheese VALUES ('Brie', 'oui');
+"""
+SHOP = sqlite_file(SHOP_SQL)
+FILES = {"shop.db": SHOP}
+
+ORDERS = ['(record Orders 7 "Smith" NULL)', '(record Orders 8 "Jones" "ok")', '(record Orders 9 "Brown" "x")']
+
+OPEN = '(OpenDatabase "DAO" "shop.db")'
+WALK = '(while (= (TableAtEnd 0) 0) (ReadRecord 0) (NextRecord 0))'
+
+
+def lines(*texts):
+    return "".join(t + "\n" for t in texts)
+
+
+def page_error(message):
+    """The error page of one message, as each build writes it (a function of the build)."""
+    return lambda build: error_section(message, build=build)
+
+
+def dao_error(description, code):
+    return page_error("%s  (%d)\n\n" % (description, code))
+
+
+def then(*parts):
+    """A page made of error pages (functions of the build) and plain texts, in order."""
+    return lambda build: "".join(p(build) if callable(p) else p for p in parts)
+
+
+def missing(function, position, reader="RtnLexeme"):
+    """The engine's message when a function reads an argument that was not given."""
+    return ("[ARGACCES3] Function %s received a request from function %s for argument #%d which is "
+            "non-existent\n" % (reader, function, position))
+
+
+NO_DAO = "DAO could not initialize when application started"
+NO_FROM = "AssertTable: the statement has no upper-case FROM followed by a table name"
+
+CASES = [
+    # Walking a table.
+    db_case("a table walked with OpenTable, TableAtEnd, ReadRecord and NextRecord",
+            show(OPEN) + show('(OpenTable "Orders" 0)') + WALK + show("(TableAtEnd 0)"),
+            lines("1", "1", "1", *ORDERS), FILES),
+    db_case("an empty table is at its end at once",
+            OPEN + show('(OpenTable "Empty" 0)') + show("(TableAtEnd 0)"), lines("1", "1"), FILES),
+    db_case("a table whose name holds a blank",
+            OPEN + '(OpenTable "Order Details" 0) (ReadRecord 0)', lines("(record Order Details 7 2)"), FILES),
+    db_case("ReadRecord at the end asserts the fact without values after the DAO error",
+            OPEN + '(OpenTable "Empty" 0)' + show("(ReadRecord 0)"),
+            then(dao_error("There is no current record.", 3021), lines("1", "(record Empty)")), FILES),
+    db_case("NextRecord past the last row is a DAO error and 0",
+            OPEN + '(OpenTable "Empty" 0)' + show("(NextRecord 0)"),
+            then(dao_error("There is no current record.", 3021), lines("0")), FILES),
+
+    # AssertTable and DAOAssertSQL.
+    db_case("AssertTable names the facts after the word after FROM",
+            OPEN + show('(AssertTable 0 "SELECT * FROM Orders WHERE Id > 7")'), lines("1", *ORDERS[1:]), FILES),
+    db_case("AssertTable of a bracketed name with a blank takes its part before the blank",
+            OPEN + '(AssertTable 0 "SELECT * FROM [Order Details]")', lines("(record [Order 7 2)"), FILES),
+    db_case("AssertTable takes the first FROM also inside a longer word",
+            OPEN + '(AssertTable 0 "SELECT Name, FROMAGE FROM Cheese")', lines('(record FROM "Brie" "oui")'), FILES),
+    db_case("AssertTable of a query without rows asserts nothing and returns 1",
+            OPEN + show('(AssertTable 0 "SELECT * FROM Empty")'), lines("1"), FILES),
+    db_case("AssertTable without an upper-case FROM is refused",
+            OPEN + show('(AssertTable 0 "select * from Orders")') + show('(AssertTable 0 "SELECT 1 FROM")'),
+            then(page_error(NO_FROM), "0\n", page_error(NO_FROM), "0\n"), FILES),
+    db_case("AssertTable of an expression query: values keep their stored types",
+            OPEN + '(AssertTable 0 "SELECT 1 + 1, \'a\' || \'b\', 2.5 * 2, NULL FROM Orders WHERE Id = 7")',
+            lines('(record Orders 2 "ab" 5.0 NULL)'), FILES),
+    db_case("a statement the engine rejects shows the DAO error and asserts nothing",
+            OPEN + show('(AssertTable 0 "SELECT * FROM Nowhere")'),
+            then(dao_error("There is no table or query named 'Nowhere'.", 3078), lines("1")), FILES),
+    db_case("DAOAssertSQL names the facts after its third argument",
+            OPEN + show('(DAOAssertSQL 0 "SELECT Id FROM Orders" ord)'),
+            lines("1", "(record ord 7)", "(record ord 8)", "(record ord 9)"), FILES),
+    db_case("DAOAssertSQL with two arguments",
+            OPEN + show('(DAOAssertSQL 0 "SELECT Id FROM Orders")'),
+            then(missing("DAOAssertSQL", 3), page_error("DAOAssertSQL takes 3 arguments"), HALTED), FILES),
+    db_case("a name built to look like rule code stays a value",
+            OPEN + '(DAOAssertSQL 0 "SELECT Id FROM Orders WHERE Id = 7" "x) (assert (owned")',
+            lines('(record "x)" "(assert" "(owned" 7)'), FILES),
+
+    # DoSQL.
+    db_case("DoSQL changes data that a later query sees",
+            OPEN + show('(DoSQL 0 "UPDATE Orders SET Name = \'Green\' WHERE Id = 8")')
+            + show('(DoSQL 0 "DELETE FROM Orders WHERE Id = 9")')
+            + show('(DoSQL 0 "INSERT INTO Orders VALUES (10, \'White\', NULL)")')
+            + '(AssertTable 0 "SELECT * FROM Orders")',
+            lines("1", "1", "1", ORDERS[0], '(record Orders 8 "Green" "ok")', '(record Orders 10 "White" NULL)'),
+            FILES),
+    db_case("DoSQL with SELECT in upper case behaves as AssertTable",
+            OPEN + show('(DoSQL 0 "SELECT * FROM Orders WHERE Id = 7")'), lines("1", ORDERS[0]), FILES),
+    db_case("DoSQL with select in lower case goes to the statement path",
+            OPEN + show('(DoSQL 0 "select * from Orders")'),
+            then(dao_error("A statement that returns rows cannot be executed; open it as a recordset.", 3065), "1\n"),
+            FILES),
+    db_case("DoSQL with a second statement refuses both",
+            OPEN + show('(DoSQL 0 "DELETE FROM Orders; DROP TABLE Orders")')
+            + '(AssertTable 0 "SELECT * FROM Orders")',
+            then(dao_error("Only one statement may be given: text follows the end of the statement.", 3142),
+                 lines("1", *ORDERS)), FILES),
+    db_case("DoSQL with one argument",
+            OPEN + show('(DoSQL 0)'), then(page_error("DoSQL takes 2 arguments"), "0\n"), FILES),
+    db_case("a failing statement shows the DAO error and DoSQL returns 1",
+            OPEN + show('(DoSQL 0 "DELETE FROM Nowhere")'),
+            then(dao_error("There is no table or query named 'Nowhere'.", 3078), "1\n"), FILES),
+]
