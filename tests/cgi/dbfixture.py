@@ -55,12 +55,12 @@ def show(call):
     return "(printout wclips %s crlf)" % call
 
 
-def db_case(name, actions, body, files, env=None, query="", extra_rules="", **kw):
+def db_case(name, actions, body, fixtures, env=None, query="", extra_rules="", **kw):
     """One request of r.clp, whose one rule runs the actions, then writes the record facts.
 
     body is the exact page after the header line, or a function of the build
-    ("current" or "earlier") that gives it; files are the fixture files of the
-    working directory.
+    ("current" or "earlier") that gives it; fixtures are the files of the working
+    directory, and files (given by name) what must become of files there.
     """
     from cgicase import for_build
 
@@ -68,7 +68,7 @@ def db_case(name, actions, body, files, env=None, query="", extra_rules="", **kw
         text = body(build) if callable(body) else for_build(body, build)
         return None if text is None else HEADER + text + FOOTER
 
-    fixtures = {"r.clp": "(defrule r => %s)\n%s%s" % (actions, SHOW_RECORDS, extra_rules)}
-    fixtures.update(files)
-    return Case(name, GET("prog_name=r.clp" + query, **(env or {})), fixtures,
+    files_in = {"r.clp": "(defrule r => %s)\n%s%s" % (actions, SHOW_RECORDS, extra_rules)}
+    files_in.update(fixtures)
+    return Case(name, GET("prog_name=r.clp" + query, **(env or {})), files_in,
                 stdout={"current": stdout("current"), "earlier": stdout("earlier")}, **kw)

@@ -123,3 +123,76 @@ CASES = [
             OPEN + show('(DoSQL 0 "DELETE FROM Nowhere")'),
             then(dao_error("There is no table or query named 'Nowhere'.", 3078), "1\n"), FILES),
 ]
+
+LONG_TEXT = "abcdefghij" * 300
+
+TYPES_SQL = """
+CREATE TABLE Types (Flag BOOLEAN, Small BYTE, Short SMALLINT, Whole INTEGER, Money CURRENCY, Single SINGLE,
+                    Real DOUBLE, Born DATE, Bin BINARY, Name TEXT, Picture LONGBINARY, Notes MEMO, Guid GUID);
+INSERT INTO Types VALUES (1, 10, -5, 7, '12.34', 1.5, 0.25, '2024-06-15', x'00ff', 'say "hi" \\ ok', x'0102',
+                          'memo', '{6B29FC40-CA47-1067-B31D-00DD010662DA}');
+INSERT INTO Types VALUES (0, 255, 32767, -2147483648, '99999999999.9999', -0.5, 1e300, '1899-12-30 13:45:00',
+                          NULL, '', NULL, NULL, NULL);
+INSERT INTO Types VALUES (NULL, 300, 40000, 3000000000, 'abc', 'x', NULL, 'soon', 'text', 42, NULL, NULL, NULL);
+CREATE TABLE Long (Body MEMO);
+INSERT INTO Long VALUES ('%s');
+CREATE TABLE Money (Amount CURRENCY);
+INSERT INTO Money VALUES (0.1 + 0.2), ('1.23456'), (-0.0001), (922337203685477), ('12'), (x'01');
+""" % LONG_TEXT
+TYPES = {"shop.db": sqlite_file(TYPES_SQL)}
+
+CASES += [
+    # Values of every DAO field type, as the rules receive them.
+    db_case("every DAO field type, NULLs, and values that do not fit their column's type",
+            OPEN + '(AssertTable 0 "SELECT * FROM Types")',
+            lines('(record Types TRUE 0x0A -5 7 "12.34" 1.5 0.25 "06 15 24" Array of VT_UI1 "say \\"hi\\" \\\\ ok" '
+                  'Array of VT_UI1 "memo" "{6B29FC40-CA47-1067-B31D-00DD010662DA}")',
+                  '(record Types FALSE 0xFF 32767 -2147483648 "99999999999.9999" -0.5 1e+300 "12 30 99" NULL "" '
+                  'NULL NULL NULL)',
+                  '(record Types NULL 300 40000 "3000000000" "abc" "x" NULL "soon" Array of VT_UI1 "42" NULL NULL '
+                  'NULL)'), TYPES),
+    db_case("a long text reaches the fact whole",
+            OPEN + '(OpenTable "Long" 0) (ReadRecord 0)', lines('(record Long "%s")' % LONG_TEXT), TYPES),
+    db_case("currency is read at four decimals, exactly",
+            OPEN + '(AssertTable 0 "SELECT * FROM Money")',
+            lines('(record Money "0.3")', '(record Money "1.2346")', '(record Money "-0.0001")',
+                  '(record Money "922337203685477")', '(record Money "12")', '(record Money Array of VT_UI1)'), TYPES),
+
+    # Opening databases.
+    db_case("two opens give handles 0 and 1, each OpenDatabase returning 1",
+            show(OPEN) + show('(OpenDatabase "DAO" "other.db")') + show("(IsDatabaseOpen 1)")
+            + '(AssertTable 1 "SELECT * FROM Empty")',
+            lines("1", "1", "1", "(record Empty 5)"),
+            {"shop.db": SHOP, "other.db": sqlite_file("CREATE TABLE Empty (Id INTEGER); INSERT INTO Empty VALUES (5);")}),
+    db_case("a missing file is a DAO error: the handle is taken, and no file is made",
+            show('(OpenDatabase "DAO" "missing.db")') + show(OPEN) + show("(IsDatabaseOpen 0)")
+            + show("(IsDatabaseOpen 1)"),
+            then(dao_error("The database file 'missing.db' does not exist.", 3024), lines("1", "1", "0", "1")), FILES,
+            files={"missing.db": None}),
+    db_case("a file that is no database, and names that are no file path",
+            show('(OpenDatabase "DAO" "r.clp")') + show('(OpenDatabase "DAO" ":memory:")')
+            + show('(OpenDatabase "DAO" "file:made.db?mode=rwc")') + show('(OpenDatabase "DAO" "")'),
+            then(dao_error("'r.clp' is not a database file.", 3343), "1\n",
+                 dao_error("':memory:' is not a database file path.", 3044), "1\n",
+                 dao_error("The database file 'file:made.db?mode=rwc' does not exist.", 3024), "1\n",
+                 dao_error("'' is not a database file path.", 3044), "1\n"), FILES,
+            files={"made.db": None, "file:made.db?mode=rwc": None}),
+    db_case("ATTACH is refused and makes no file",
+            OPEN + show('(DoSQL 0 "ATTACH DATABASE \'made.db\' AS made")'),
+            then(dao_error("Not permitted: not authorized.", 3033), "1\n"), FILES, files={"made.db": None}),
+    db_case("extension loading is off",
+            OPEN + show('(AssertTable 0 "SELECT load_extension(\'x\') FROM Orders")'),
+            then(dao_error("Not permitted: not authorized.", 3033), "1\n"), FILES),
+    db_case("the kind dao in lower case names an ODBC data source",
+            show('(OpenDatabase "dao" "shop.db")'),
+            then(page_error("ODBCOpen: [unixODBC][Driver Manager]Data source name not found and no default driver "
+                            "specified"), "0\n"), FILES),
+    db_case("OpenDatabase with one argument, and with seven",
+            show('(OpenDatabase "DAO")') + show('(OpenDatabase "DAO" "shop.db" 1 2 "a" "b" "c")'),
+            then(missing("OpenDatabase", 2), count_message("DBOpen", "at least", 2),
+                 page_error("DBOpen requires at least two arguments"), HALTED), FILES),
+    db_case("seven arguments are refused, six are taken",
+            show('(OpenDatabase "DAO" "shop.db" 1 2 "a" "b" "c")') + show('(OpenDatabase "DAO" "shop.db" 1 2 "a" "b")')
+            + '(AssertTable 0 "SELECT * FROM Orders WHERE Id = 7")',
+            then(page_error("Invalid number of arguments for DBOpen"), lines("0", "1", ORDERS[0])), FILES),
+]
