@@ -196,3 +196,115 @@ CASES += [
             + '(AssertTable 0 "SELECT * FROM Orders WHERE Id = 7")',
             then(page_error("Invalid number of arguments for DBOpen"), lines("0", "1", ORDERS[0])), FILES),
 ]
+
+
+def two_files():
+    return {"shop.db": SHOP, "a.db": sqlite_file("CREATE TABLE T (Id INTEGER); INSERT INTO T VALUES (1);"),
+            "b.db": sqlite_file("CREATE TABLE T (Id INTEGER); INSERT INTO T VALUES (2);"),
+            "c.db": sqlite_file("CREATE TABLE T (Id INTEGER); INSERT INTO T VALUES (3);")}
+
+
+TEN = '(loop-for-count 10 do %s)' % OPEN
+FORTY = '(loop-for-count 40 do (OpenTable "Orders" 0))'
+
+CASES += [
+    # NODAO.
+    db_case("with NODAO set, DAO databases and tables are refused",
+            show(OPEN) + show('(OpenTable "Orders" 0)') + show("(IsDatabaseOpen 0)") + show("(TableAtEnd 0)"),
+            then(page_error("DAOOpen: DAO could not initialize when application started.  Prohibiting further "
+                            "database access."), "0\n",
+                 page_error("OpenTable: DAO could not initialize when application started.  Declaring application "
+                            "done."), "0\n",
+                 page_error("IsDatabaseOpen: " + NO_DAO), "0\n", page_error("TableAtEnd: " + NO_DAO), "0\n"),
+            FILES, env={"NODAO": ""}),
+    db_case("with NODAO set, the other DAO functions refuse with their own words",
+            show("(ReadRecord 0)") + show("(NextRecord 0)") + show("(CloseTable 0)"),
+            then(page_error("ReadRecord: " + NO_DAO), "0\n", page_error("NextRecord: " + NO_DAO), "0\n",
+                 page_error("CloseTable: " + NO_DAO), "0\n"), FILES, env={"NODAO": "1"}),
+
+    # The database table: its limit, and handles reused as on a stack.
+    db_case("the eleventh database is refused; then DAO is prohibited (earlier build: DAO goes on)",
+            TEN + show(OPEN) + show('(OpenTable "Orders" 9)') + show("(IsDatabaseOpen 9)"),
+            lambda build: then(page_error("Too many databases are open already."), "0\n",
+                               *((page_error("OpenTable: DAO could not initialize when application started.  "
+                                             "Declaring application done."), "0\n",
+                                  page_error("IsDatabaseOpen: " + NO_DAO), "0\n") if build == "current"
+                                 else ("1\n", "1\n")))(build), FILES),
+    db_case("a closed handle stays closed; the next open fills the entry at the count",
+            '(OpenDatabase "DAO" "a.db") (OpenDatabase "DAO" "b.db") (CloseDatabase 0) (OpenDatabase "DAO" "c.db")'
+            + show("(IsDatabaseOpen 0)") + show("(IsDatabaseOpen 1)") + show('(AssertTable 1 "SELECT Id FROM T")')
+            + show('(AssertTable 0 "SELECT Id FROM T")'),
+            then(lines("0", "1", "1"),
+                 page_error("AssertTable: the database handle 0 names no open database"), "0\n", "(record T 3)\n"),
+            two_files()),
+    db_case("closing the last handle, then opening, gives that handle again",
+            '(OpenDatabase "DAO" "a.db") (OpenDatabase "DAO" "b.db") (CloseDatabase 1) (OpenDatabase "DAO" "c.db")'
+            + '(AssertTable 1 "SELECT Id FROM T") (AssertTable 0 "SELECT Id FROM T")',
+            lines("(record T 3)", "(record T 1)"), two_files()),
+    db_case("CloseDatabase of a handle at or above the count does nothing and shows nothing",
+            OPEN + "(CloseDatabase 1) (CloseDatabase 5)" + show("(IsDatabaseOpen 0)"), lines("1"), FILES),
+    db_case("handles that never named a database are refused with the function's name",
+            show("(IsDatabaseOpen 3)") + show("(IsDatabaseOpen -1)") + "(CloseDatabase -1)"
+            + show('(OpenTable "Orders" 0)') + show('(AssertTable 0 "SELECT * FROM Orders")')
+            + show('(DAOAssertSQL 0 "SELECT * FROM Orders" x)') + show('(DoSQL 0 "DELETE FROM Orders")'),
+            then(page_error("IsDatabaseOpen: the database handle 3 has never named a database"), "0\n",
+                 page_error("IsDatabaseOpen: the database handle -1 has never named a database"), "0\n",
+                 page_error("CloseDatabase: the database handle -1 names no open database"),
+                 page_error("OpenTable: the database handle 0 names no open DAO database"), "0\n",
+                 page_error("AssertTable: the database handle 0 names no open database"), "0\n",
+                 page_error("DAOAssertSQL: the database handle 0 names no open DAO database"), "0\n",
+                 page_error("DoSQL: the database handle 0 names no open database"), "0\n"), FILES),
+    db_case("CloseDatabase with no argument",
+            "(CloseDatabase)", then(count_message("CloseDatabase", "exactly", 1),
+                                    page_error("CloseDatabase takes exactly 1 argument"), HALTED), FILES),
+
+    # The table of open tables.
+    db_case("the forty-first table is refused and DAO stays usable",
+            OPEN + FORTY + show('(OpenTable "Orders" 0)') + show("(TableAtEnd 39)"),
+            then(page_error("Too many tables have been opened"), "0\n0\n"), FILES),
+    db_case("closing table 0 of two, the next open fills entry 1",
+            OPEN + '(OpenTable "Empty" 0) (OpenTable "Empty" 0)' + show("(CloseTable 0)")
+            + show('(OpenTable "Orders" 0)') + show("(TableAtEnd 1)") + "(ReadRecord 1)",
+            lines("1", "1", "0", ORDERS[0]), FILES),
+    db_case("CloseTable twice on the last handle closes once",
+            OPEN + '(OpenTable "Orders" 0)' + show("(CloseTable 0)") + show("(CloseTable 0)"), lines("1", "0"), FILES),
+    db_case("tables of a closed database are refused",
+            OPEN + '(OpenTable "Orders" 0) (CloseDatabase 0)' + show("(TableAtEnd 0)") + show("(ReadRecord 0)")
+            + show("(NextRecord 0)") + show("(CloseTable 0)"),
+            then(page_error("TableAtEnd: the table handle 0 names no open table"), "1\n",
+                 page_error("ReadRecord: the table handle 0 names no open table"), "0\n",
+                 page_error("NextRecord: the table handle 0 names no open table"), "0\n", "1\n"), FILES),
+    db_case("ReadRecord of the handle one past the last, and of a negative handle",
+            OPEN + '(OpenTable "Orders" 0)' + show("(ReadRecord 1)") + show("(ReadRecord -1)")
+            + show("(TableAtEnd 7)"),
+            then(page_error("That record set has not been opened yet"), "0\n",
+                 page_error("ReadRecord: the table handle -1 names no open table"), "0\n",
+                 page_error("TableAtEnd: the table handle 7 names no open table"), "1\n"), FILES),
+    db_case("ReadRecord with no argument, and with two",
+            OPEN + '(OpenTable "Orders" 0)' + show("(ReadRecord 0 1)") + show("(ReadRecord)"),
+            then(page_error("ReadRecord takes 1 argument"), "0\n", missing("ReadRecord", 1, "RtnLong"),
+                 page_error("ReadRecord takes 1 argument"), HALTED), FILES),
+    db_case("TableAtEnd and NextRecord with no argument, OpenTable with one",
+            OPEN + show("(TableAtEnd)") + show("(NextRecord 0 1)") + show('(OpenTable "Orders")'),
+            then(page_error("TableAtEnd takes 1 argument"), "0\n", page_error("NextRecord takes 1 argument"), "0\n",
+                 missing("OpenTable", 2, "RtnLong"), page_error("OpenTable takes 2 argument"), HALTED), FILES),
+    db_case("a table that does not exist prohibits DAO from then on",
+            OPEN + show('(OpenTable "Nowhere" 0)') + show("(TableAtEnd 0)") + show('(OpenTable "Orders" 0)'),
+            then(dao_error("There is no table or query named 'Nowhere'.", 3078),
+                 page_error("DAO error, prohibiting future DAO use."), "1\n", page_error("TableAtEnd: " + NO_DAO),
+                 "0\n", page_error("OpenTable: DAO could not initialize when application started.  Declaring "
+                                   "application done."), "0\n"), FILES),
+    db_case("a table name holding ] is refused before it reaches the statement",
+            OPEN + show('(OpenTable "Orders] UNION SELECT 1, 2, 3 --" 0)'),
+            then(dao_error("'Orders] UNION SELECT 1, 2, 3 --' is not a valid table name.", 3125),
+                 page_error("DAO error, prohibiting future DAO use."), "1\n"), FILES),
+
+    # suppress_errors, the log and the trace.
+    db_case("suppress_errors silences the error page and the log",
+            show('(OpenDatabase "DAO" "missing.db")') + show("(ReadRecord 3)"), lines("1", "0"), FILES,
+            query="&suppress_errors=1", log=""),
+    db_case("each error page is logged",
+            '(OpenDatabase "DAO" "missing.db")', None, FILES, builds="current",
+            log="err_msg called with The database file 'missing.db' does not exist.  (3024)\n\n\n"
+                "The database file 'missing.db' does not exist.  (3024)\n\n\n"),
+]
