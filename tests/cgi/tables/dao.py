@@ -7,7 +7,7 @@ record facts in fact order, as the engine reads them back.
 
 from cgicase import both, error_section
 from dbfixture import db_case, show, sqlite_file
-from pagecase import HALTED, count_message
+from pagecase import HALTED, count_message, trace
 
 SHOP_SQL = """
 CREATE TABLE Orders (Id INTEGER, Name TEXT, Note TEXT);
@@ -307,4 +307,34 @@ CASES += [
             '(OpenDatabase "DAO" "missing.db")', None, FILES, builds="current",
             log="err_msg called with The database file 'missing.db' does not exist.  (3024)\n\n\n"
                 "The database file 'missing.db' does not exist.  (3024)\n\n\n"),
+]
+
+TRACED = (OPEN + '(OpenTable "Orders" 0) (TableAtEnd 0) (ReadRecord 0) (NextRecord 0)'
+          + '(AssertTable 0 "SELECT Id FROM Orders WHERE Id = 7")'
+          + '(DoSQL 0 "UPDATE Orders SET Note = \'n\' WHERE Id = 7")'
+          + '(DAOAssertSQL 0 "SELECT Id FROM Orders WHERE Id = 7" ord)')
+TRACED_FACTS = lines(ORDERS[0], "(record Orders 7)", "(record ord 7)")
+
+CASES += [
+    db_case("Testing traces the steps of the table and query functions into the log",
+            TRACED, TRACED_FACTS, FILES, env={"Testing": "1"}, builds="current",
+            log=lines("about to make new rs", "opened rs", "done DAORecordOpen", "asserting record", "TABLE",
+                      "Orders", "SELECT Id FROM Orders WHERE Id = 7", "(record Orders ", "(record Orders 7 )",
+                      "(record ord ", "(record ord 7 )", "\nLISTNAME IS", "about to add router  StartCLIPS\n")),
+    db_case("the earlier build traces its steps into test.txt whatever the trace switch",
+            TRACED, TRACED_FACTS, FILES, builds="earlier",
+            files={"test.txt": trace(
+                "opening ", "about to make new for ", "shop.db", "opened dao db",
+                "got arguments", "record open", "db 0 (should be 1?)", "opening actual dynaset",
+                "will check out a dao db for eof", "got field", "got field", "got field",
+                "going to go to next record, #rs=", "1", "moved",
+                "Going to process query DAO", "at 2", "field count = 1", "(record Orders 7 )", "DAO QUERY DONE",
+                "DAO Query returning", "got result = 1",
+                "got arguments for ExecuteSQL", "will create", "UPDATE Orders SET Note = 'n' WHERE Id = 7",
+                "will execute query", "101", "did ExecuteSQL", "done with DAOexecutesql",
+                "Going to process query DAO", "SELECT Id FROM Orders WHERE Id = 7", "at dg2", "field count = 1",
+                "got value", "(record ord 7 ", "(record ord 7 )", "direct DAO QUERY DONE", "DAO Query returning")}),
+    db_case("no trace file with NODAO in the earlier build's start-up",
+            "", "", FILES, env={"NODAO": "1"}, builds="earlier",
+            files={"test.txt": trace().replace("0 creating db workspace\n\n", "")}),
 ]
