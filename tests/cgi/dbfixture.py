@@ -12,7 +12,7 @@ import os
 import sqlite3
 import tempfile
 
-from cgicase import GET, HEADER, FOOTER, Case
+from cgicase import FOOTER, GET, HEADER, Case, error_section, for_build
 
 
 def sqlite_file(sql):
@@ -62,8 +62,6 @@ def db_case(name, actions, body, fixtures, env=None, query="", extra_rules="", *
     ("current" or "earlier") that gives it; fixtures are the files of the working
     directory, and files (given by name) what must become of files there.
     """
-    from cgicase import for_build
-
     def stdout(build):
         text = body(build) if callable(body) else for_build(body, build)
         return None if text is None else HEADER + text + FOOTER
@@ -72,3 +70,44 @@ def db_case(name, actions, body, fixtures, env=None, query="", extra_rules="", *
     files_in.update(fixtures)
     return Case(name, GET("prog_name=r.clp" + query, **(env or {})), files_in,
                 stdout={"current": stdout("current"), "earlier": stdout("earlier")}, **kw)
+
+
+# The shop every data-access table reads, through DAO and through ODBC.
+SHOP_SQL = """
+CREATE TABLE Orders (Id INTEGER, Name TEXT, Note TEXT);
+INSERT INTO Orders VALUES (7, 'Smith', NULL), (8, 'Jones', 'ok'), (9, 'Brown', 'x');
+CREATE TABLE Empty (Id INTEGER);
+CREATE TABLE "Order Details" (Id INTEGER, Qty INTEGER);
+INSERT INTO "Order Details" VALUES (7, 2);
+CREATE TABLE Cheese (Name TEXT, FROMAGE TEXT);
+INSERT INTO Cheese VALUES ('Brie', 'oui');
+"""
+SHOP = sqlite_file(SHOP_SQL)
+FILES = {"shop.db": SHOP}
+
+
+OPEN = '(OpenDatabase "DAO" "shop.db")'
+
+
+def lines(*texts):
+    return "".join(t + "\n" for t in texts)
+
+
+def page_error(message):
+    """The error page of one message, as each build writes it (a function of the build)."""
+    return lambda build: error_section(message, build=build)
+
+
+def dao_error(description, code):
+    return page_error("%s  (%d)\n\n" % (description, code))
+
+
+def then(*parts):
+    """A page made of error pages (functions of the build) and plain texts, in order."""
+    return lambda build: "".join(p(build) if callable(p) else p for p in parts)
+
+
+def missing(function, position, reader="RtnLexeme"):
+    """The engine's message when a function reads an argument that was not given."""
+    return ("[ARGACCES3] Function %s received a request from function %s for argument #%d which is "
+            "non-existent\n" % (reader, function, position))

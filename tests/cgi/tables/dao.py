@@ -5,51 +5,12 @@ functions (their results written into the page with show) and then writes the
 record facts in fact order, as the engine reads them back.
 """
 
-from cgicase import both, error_section
-from dbfixture import db_case, show, sqlite_file
+from dbfixture import FILES, OPEN, SHOP, dao_error, db_case, lines, missing, page_error, show, sqlite_file, then
 from pagecase import HALTED, count_message, trace
-
-SHOP_SQL = """
-CREATE TABLE Orders (Id INTEGER, Name TEXT, Note TEXT);
-INSERT INTO Orders VALUES (7, 'Smith', NULL), (8, 'Jones', 'ok'), (9, 'Brown', 'x');
-CREATE TABLE Empty (Id INTEGER);
-CREATE TABLE "Order Details" (Id INTEGER, Qty INTEGER);
-INSERT INTO "Order Details" VALUES (7, 2);
-CREATE TABLE Cheese (Name TEXT, FROMAGE TEXT);
-INSERT INTO Cheese VALUES ('Brie', 'oui');
-"""
-SHOP = sqlite_file(SHOP_SQL)
-FILES = {"shop.db": SHOP}
 
 ORDERS = ['(record Orders 7 "Smith" NULL)', '(record Orders 8 "Jones" "ok")', '(record Orders 9 "Brown" "x")']
 
-OPEN = '(OpenDatabase "DAO" "shop.db")'
 WALK = '(while (= (TableAtEnd 0) 0) (ReadRecord 0) (NextRecord 0))'
-
-
-def lines(*texts):
-    return "".join(t + "\n" for t in texts)
-
-
-def page_error(message):
-    """The error page of one message, as each build writes it (a function of the build)."""
-    return lambda build: error_section(message, build=build)
-
-
-def dao_error(description, code):
-    return page_error("%s  (%d)\n\n" % (description, code))
-
-
-def then(*parts):
-    """A page made of error pages (functions of the build) and plain texts, in order."""
-    return lambda build: "".join(p(build) if callable(p) else p for p in parts)
-
-
-def missing(function, position, reader="RtnLexeme"):
-    """The engine's message when a function reads an argument that was not given."""
-    return ("[ARGACCES3] Function %s received a request from function %s for argument #%d which is "
-            "non-existent\n" % (reader, function, position))
-
 
 NO_DAO = "DAO could not initialize when application started"
 NO_FROM = "AssertTable: the statement has no upper-case FROM followed by a table name"
