@@ -4,6 +4,8 @@ driver manager and the SQLite ODBC driver, over the same fixture file that
 the DAO cases read.
 """
 
+import os
+
 from cgicase import both
 from dbfixture import FILES, ODBC_ENV, OPEN, db_case, lines, odbc_files, page_error, show, sqlite_file, then
 
@@ -66,3 +68,31 @@ CASES = [
               then(page_error("Too many databases are open already.Prohibiting further database use."),
                    lines("0", "1", "(record Orders 8)"))),
 ]
+
+# Under tests/odbc/postgres.py the data source "fixture" is a private PostgreSQL
+# server loaded with tests/odbc/schema.sql; the main paths run against it.
+if os.environ.get("KESTRELON_ODBC_SOURCE") == "postgres":
+    PG_ENV = {name: os.environ[name] for name in ("ODBCINI", "ODBCSYSINI")}
+    FIXTURE = '(OpenDatabase "ODBC" "fixture")'
+
+    def pg_case(name, actions, body):
+        return db_case(name, actions, body, {}, env=PG_ENV)
+
+    CASES = [
+        pg_case("PostgreSQL: a data source opens by handle and closes",
+                show(FIXTURE) + show("(IsDatabaseOpen 0)") + "(CloseDatabase 0)" + show("(IsDatabaseOpen 0)"),
+                lines("1", "1", "0")),
+        pg_case("PostgreSQL: AssertTable asserts one string of column texts per row",
+                FIXTURE + '(AssertTable 0 "SELECT Id, Customer, Note FROM Orders ORDER BY Id")',
+                both(lambda build: lines(*(text.replace("nil", "" if build == "earlier" else "nil") for text in (
+                    '(record Orders "7 Smith nil ")', '(record Orders "8 Say \\"hi\\" \\\\ bye nil ")'))))),
+        pg_case("PostgreSQL: DoSQL changes data that a later query sees",
+                FIXTURE + show('(DoSQL 0 "INSERT INTO Scratch VALUES (5, \'five\')")')
+                + '(AssertTable 0 "SELECT * FROM Scratch WHERE Id = 5")'
+                + show('(DoSQL 0 "DELETE FROM Scratch WHERE Id = 5")')
+                + '(AssertTable 0 "SELECT * FROM Scratch WHERE Id = 5")',
+                lines("1", "1", '(record Scratch "5 five ")')),
+        pg_case("PostgreSQL: a refused statement reaches DoSQL's handler",
+                FIXTURE + show('(DoSQL 0 "DELETE FROM Nowhere")'),
+                then(page_error("error in loading DAO facts:"), "1\n")),
+    ]
