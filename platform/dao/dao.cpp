@@ -184,6 +184,36 @@ bool parseInteger(const std::string &text, long long low, long long high, long l
 
 bool equalsIgnoringCase(const std::string &text, const char *word) { return upper(text) == word; }
 
+// Whether the name is that of a table (not a view), whose rows can be changed.
+bool isTable(sqlite3 *db, const std::string &name) {
+  sqlite3_stmt *stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
+                         &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  bool found = sqlite3_step(stmt) == SQLITE_ROW;
+  sqlite3_finalize(stmt);
+  return found;
+}
+
+// More significant digits than a real keeps: an amount with decimals is kept
+// by SQLite's numeric affinity as a real, so such an amount would be changed.
+bool keptExactly(CY amount) {
+  if (amount.int64 % 10000 == 0) return true;  // stored as an integer
+  std::string digits = COleCurrency(amount).Format();
+  size_t count = 0;
+  bool leading = true;
+  for (char c : digits) {
+    if (c < '0' || c > '9') continue;
+    if (leading && c == '0') continue;
+    leading = false;
+    ++count;
+  }
+  return count <= 15;
+}
+
 // The text a rule gives a field, as a value of the field's type.
 COleVariant convertText(const std::string &text, short type) {
   COleVariant value;
@@ -210,6 +240,7 @@ COleVariant convertText(const std::string &text, short type) {
     }
     case dbCurrency:
       if (!COleCurrency::parse(text, value.cyVal)) break;
+      if (!keptExactly(value.cyVal)) AfxThrowDaoException(3349, text);
       value.vt = VT_CY;
       return value;
     case dbSingle:
@@ -400,12 +431,14 @@ void CDaoRecordset::Open(int, const char *sql, int) {
   if (tableOfStatement(statement, table)) {
     // The row id rides along as a hidden first column, so that a row can be
     // written back; a view or a table without row ids is read as it is.
-    try {
-      stmt = database_->prepare("SELECT _rowid_, * FROM " + quotedName(table));
-      firstField_ = 1;
-      table_ = table;
-    } catch (CDaoException *error) {
-      error->Delete();
+    if (isTable(database_->handle(), table)) {
+      try {
+        stmt = database_->prepare("SELECT _rowid_, * FROM " + quotedName(table));
+        firstField_ = 1;
+        table_ = table;
+      } catch (CDaoException *error) {
+        error->Delete();
+      }
     }
     name_ = table;
   } else {

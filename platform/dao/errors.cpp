@@ -38,6 +38,7 @@ const DaoError daoErrors[] = {
     {3219, "The statement returns no rows and cannot be opened as a recordset."},
     {3265, "'%s' is not in this collection."},
     {3343, "'%s' is not a database file."},
+    {3349, "The amount '%s' has more digits than the file keeps exactly."},
     {3421, "'%s' cannot be converted to the field's type."},
 };
 
