@@ -34,6 +34,7 @@ fuzz: deps
 
 bench: deps build
 	@bench/request-cost
+	@bench/rows-to-facts
 
 clean:
 	rm -rf build build-asan build-fuzz
