@@ -17,8 +17,10 @@ namespace {
 bool engineStarted = false;
 std::vector<CDaoDatabase *> openDatabases;
 
-// URI names are switched off before the engine starts, so that a database
-// name is always a plain file path whatever SQLite was built with.
+// SQLite itself starts with the first database opened, so that a request that
+// opens none pays nothing for it. URI names are switched off before it starts,
+// so that a database name is always a plain file path whatever SQLite was
+// built with.
 void startEngine() {
   if (engineStarted) return;
   sqlite3_config(SQLITE_CONFIG_URI, 0);
@@ -332,7 +334,8 @@ short daoFieldType(const char *declaredType) {
   return dbDouble;
 }
 
-void CDaoWorkspace::Create(const char *, const char *, const char *) { startEngine(); }
+// Nothing can fail before the first database opens, where SQLite starts.
+void CDaoWorkspace::Create(const char *, const char *, const char *) {}
 
 void AfxDaoTerm() {
   std::vector<CDaoDatabase *> open = openDatabases;

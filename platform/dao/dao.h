@@ -100,7 +100,8 @@ CDaoException *daoException(long code, const std::string &detail = std::string()
 
 class CDaoWorkspace {
  public:
-  // Starts the DAO engine for the process (once; later calls only check it).
+  // Makes the DAO engine available to the process; SQLite itself is started
+  // by the first database opened, which reports a failure to start.
   void Create(const char *name, const char *user, const char *password);
 };
 
