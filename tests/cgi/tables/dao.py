@@ -5,6 +5,11 @@ functions (their results written into the page with show) and then writes the
 record facts in fact order, as the engine reads them back.
 """
 
+import os
+import sqlite3
+from urllib.parse import urlencode
+
+from cgicase import POST, Case
 from dbfixture import FILES, OPEN, SHOP, dao_error, db_case, lines, missing, page_error, show, sqlite_file, then
 from pagecase import HALTED, count_message, trace
 
@@ -298,4 +303,40 @@ CASES += [
     db_case("no trace file with NODAO in the earlier build's start-up",
             "", "", FILES, env={"NODAO": "1"}, builds="earlier",
             files={"test.txt": trace().replace("0 creating db workspace\n\n", "")}),
+]
+
+
+def example(name):
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "..", "examples", name), encoding="utf-8") as f:
+        return f.read()
+
+
+GUESTBOOK = {"guestbook.clp": example("guestbook.clp"), "guestbook.db": sqlite_file(example("guestbook.sql"))}
+SIGNED = [("Ada", "First!"), ("Brian", 'It\'s a "fine" book.')]
+HOSTILE = "x'); DROP TABLE Entries; --"
+
+
+def entries_are(*rows):
+    def check(path):
+        connection = sqlite3.connect(path)
+        try:
+            got = connection.execute("SELECT Visitor, Message FROM Entries ORDER BY Id").fetchall()
+        finally:
+            connection.close()
+        return None if got == list(rows) else "entries %r" % (got,)
+    return check
+
+
+def sign(visitor, message):
+    return POST("prog_name=guestbook.clp&" + urlencode({"visitor": visitor, "message": message}))
+
+
+CASES += [
+    Case("the guest book example: a message built to end the statement is stored as text",
+         sign("Mallory", HOSTILE), GUESTBOOK,
+         stdout_re=r"<td>\nMallory</td><td>\nx'\); DROP TABLE Entries; --</td></tr>.*Thank you for signing\.",
+         files={"guestbook.db": entries_are(*SIGNED, ("Mallory", HOSTILE))}),
+    Case("the guest book example: an over-long message adds nothing",
+         sign("Mallory", "x" * 201), GUESTBOOK, stdout_re=r"A name of at most 40 characters",
+         files={"guestbook.db": entries_are(*SIGNED)}),
 ]
