@@ -3,6 +3,7 @@
 // has a connection of its own, closed before it returns; neither uses the
 // database handles of OpenDatabase.
 #include <string>
+#include <vector>
 
 #include "data/data.h"
 #include "data/varrecordset.h"
@@ -39,6 +40,10 @@ bool hasSlot(const std::string &value) { return !value.empty() && (earlierBuild 
 // and the walk goes on. Closes the recordset at the end.
 void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName) {
   const std::string head = "(" + factWords(templateName) + " ";
+  // The columns stay the same from row to row: each slot's opening is made once.
+  std::vector<std::string> slotHeads;
+  for (short i = 0; i < rs.GetColumnCount(); ++i)
+    slotHeads.push_back("(" + factWords(slotName(rs.GetColumnName(i))) + " ");
   std::string fact;
   while (!rs.IsEOF()) {
     if (rs.IsDeleted()) {
@@ -47,9 +52,11 @@ void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName) {
     }
     fact = head;
     for (short i = 0; i < rs.GetColumnCount(); ++i) {
-      std::string value = rs.GetColumnValue(i);
+      const std::string &value = rs.GetColumnValue(i);
       if (!hasSlot(value)) continue;
-      fact += "(" + factWords(slotName(rs.GetColumnName(i))) + " " + quoteFactValue(value) + ")";
+      fact += slotHeads[static_cast<size_t>(i)];
+      fact += quoteFactValue(value);
+      fact += ')';
     }
     fact += ")";
     assertFact(fact);
