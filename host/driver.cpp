@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/data.h"
 #include "host/host.h"
 #include "host/request.h"
 #include "page/page.h"
@@ -247,6 +248,7 @@ int runRequest() {
 int StartCLIPS() {
   traceOn = 0;
   traceStep(0, "in StartCLIPS");
+  if (!environmentHas("NODAO")) DAOInitialize();
   if (earlierBuild) {
     startEngine();
     registerLogRouter();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "data/data.h"
 #include "host/host.h"
 #include "image/image.h"
 #include "page/page.h"
@@ -16,6 +17,7 @@ RegistrationRows (*const folders[])() = {
     hostRows,
     pageRows,
     imageRows,
+    dataRows,
 };
 
 const std::vector<Registration> &joinedRows() {
