@@ -69,6 +69,12 @@ def pp(relation, *slots):
     return "(" + relation + "".join(" \n   (%s %s)" % slot for slot in slots) + ")\n"
 
 
+def facts_from(first, *facts):
+    """What (facts first) writes for these facts, numbered from first."""
+    lines = "".join("f-%-5d %s\n" % (first + i, fact) for i, fact in enumerate(facts))
+    return lines + "For a total of %d fact%s.\n" % (len(facts), "" if len(facts) == 1 else "s")
+
+
 def show(relation):
     """Actions that write every fact of a template."""
     return '(do-for-all-facts ((?f %s)) TRUE (ppfact ?f wclips))' % relation
@@ -213,6 +219,26 @@ CASES = [
               + result('(AssertSQL "fixture" scratch "SELECT * FROM Scratch")')
               + result('(AssertSQL "second" scratch "SELECT * FROM Scratch")') + show("scratch"),
               T + "0\n0\n0\n" + pp("scratch", ("id", '"2"'), ("label", '"two"'))),
+
+    # Record facts of the database handles: the same rows through DAO (the SQLite file
+    # itself) and through ODBC, each in its own form.
+    odbc_case("the same query through DAO and through ODBC gives the same record facts",
+              result('(OpenDatabase "DAO" "fixture.db")') + result('(OpenDatabase "ODBC" "fixture")')
+              + result('(AssertTable 0 "SELECT Id, Customer, Note FROM Orders ORDER BY Id")')
+              + result('(AssertTable 1 "SELECT Id, Customer, Note FROM Orders ORDER BY Id")') + "(facts 6)",
+              {build: T + "1\n1\n1\n1\n" + facts_from(6, '(record Orders 7 "Smith" NULL)',
+                                                        '(record Orders 8 "Say "hi" \\ bye" "")',
+                                                        '(record Orders "7 Smith %s ")' % empty,
+                                                        '(record Orders "8 Say "hi" \\ bye %s ")' % empty)
+               # The earlier build leaves an empty ODBC column empty instead of nil.
+               for build, empty in (("current", "nil"), ("earlier", ""))}),
+    odbc_case("an ODBC handle runs statements and asserts record facts",
+              result('(OpenDatabase "ODBC" "fixture")')
+              + result('(DoSQL 0 "INSERT INTO Scratch VALUES (3, \'three\')")')
+              + result('(DoSQL 0 "SELECT Id, Label FROM Scratch")')
+              + result('(DoSQL 0 "DELETE FROM Scratch")')
+              + result('(AssertTable 0 "SELECT Id, Label FROM Scratch")') + "(facts 6)",
+              T + "1\n1\n1\n1\n1\n" + facts_from(6, '(record Scratch "3 three ")'), both_sources=True),
 
     # The earlier build's step lines.
     odbc_case("the earlier build traces QueryODBC and AssertSQL",
