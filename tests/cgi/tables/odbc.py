@@ -117,6 +117,7 @@ SECOND_LINE = "Second argument to FUNCTION (the template name) must be a string"
 FIRST_ERROR = "First argument to FUNCTION (the ODBC connection) must be a string"
 SECOND_ERROR = "Second argument to FUNCTION must be the query string"
 THIRD_LINE = "Third argument to FUNCTION (the query string) must be a string"
+REFUSED_NAME = "ODBCOpen: Data source name refused: it is empty or holds one of []{}(),;?*=!@\\"
 PWNED = '(printout wclips "pwned " (length$ (find-all-facts ((?f pwned)) TRUE)) crlf)'
 DIGITS = "0123456789" * 20
 
@@ -176,6 +177,9 @@ CASES = [
               + result('(AssertSQL "fixture" book "SELECT * FROM Books WHERE \\"PAGES\\" = 320")') + show("book"),
               page(T, NOT_OPENED, "-1\n", NOT_OPENED, "-1\n", NOT_OPENED, "-1\n0\n",
                    pp("book", ("title", '"Emma"'), ("pages", '"320"'))), both_sources=True),
+    odbc_case("OpenDatabase refuses such a name too, before the driver manager sees it",
+              result('(OpenDatabase "ODBC" "fixture;Database=other.db")') + result('(OpenDatabase "ODBC" "")'),
+              page(T, error(REFUSED_NAME), "0\n", error(REFUSED_NAME), "0\n"), both_sources=True),
     odbc_case("suppress_errors silences the page, the results stay",
               result('(AssertSQL "nosuch" book "SELECT * FROM Books")')
               + result('(QueryODBC "fixture" "DELETE FROM NoSuchTable")'), T + "-1\n-1\n",
