@@ -42,7 +42,7 @@ void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool trace
   std::string fact;
   while (!recordset.IsEOF()) {
     fact = start;
-    if (traceOn && !traceValues) wr_log(fact);
+    if (traceOn) wr_log(fact);
     for (int index = 0; index < fields; ++index) {
       fact += VariantToText(recordset.GetFieldValue(index));
       fact += ' ';
@@ -52,7 +52,7 @@ void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool trace
       }
     }
     fact += ')';
-    if (traceOn && !traceValues) wr_log(fact);
+    if (traceOn) wr_log(fact);
     traceStep(0, fact.c_str());
     assertFact(fact);
     recordset.MoveNext();

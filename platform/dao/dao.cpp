@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -124,10 +125,23 @@ COleVariant fieldValue(sqlite3_stmt *stmt, int column, short type) {
       value.iVal = static_cast<int16_t>(number);
       return value;
     case dbLong: break;  // the stored integer is a Long when it fits one
-    case dbCurrency:
-      if (storage == SQLITE_BLOB || !COleCurrency::parse(columnText(stmt, column), value.cyVal)) break;
+    case dbCurrency: {
+      // A stored real is read at the four decimals of a currency, never in
+      // exponent form; integers and texts are read as their exact digits.
+      std::string digits;
+      if (storage == SQLITE_FLOAT) {
+        char room[64];
+        double real = sqlite3_column_double(stmt, column);
+        if (!(real > -9.2e14 && real < 9.2e14)) break;
+        std::snprintf(room, sizeof room, "%.4f", real);
+        digits = room;
+      } else if (storage != SQLITE_BLOB) {
+        digits = columnText(stmt, column);
+      }
+      if (digits.empty() || !COleCurrency::parse(digits, value.cyVal)) break;
       value.vt = VT_CY;
       return value;
+    }
     case dbSingle:
       if (!isNumber(storage)) break;
       value.vt = VT_R4;
@@ -229,7 +243,11 @@ int bindValue(sqlite3_stmt *stmt, int parameter, const COleVariant &value) {
     case VT_BOOL: return sqlite3_bind_int(stmt, parameter, value.boolVal ? 1 : 0);
     case VT_I4: return sqlite3_bind_int(stmt, parameter, value.lVal);
     case VT_R8: return sqlite3_bind_double(stmt, parameter, value.dblVal);
-    case VT_CY: return sqlite3_bind_text(stmt, parameter, COleCurrency(value.cyVal).Format().c_str(), -1, SQLITE_TRANSIENT);
+    case VT_CY:
+      // A whole amount is stored as an integer; any other as its decimal text,
+      // which a column of numeric affinity keeps as a real of 15 digits.
+      if (value.cyVal.int64 % 10000 == 0) return sqlite3_bind_int64(stmt, parameter, value.cyVal.int64 / 10000);
+      return sqlite3_bind_text(stmt, parameter, COleCurrency(value.cyVal).Format().c_str(), -1, SQLITE_TRANSIENT);
     case VT_DATE: return sqlite3_bind_text(stmt, parameter, COleDateTime(value.date).isoText().c_str(), -1, SQLITE_TRANSIENT);
     case VT_ARRAY | VT_UI1:
       return sqlite3_bind_blob(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);

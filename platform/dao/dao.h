@@ -11,7 +11,10 @@
 //   refused with DAO error 3142 before anything runs.
 // - Declared column types are mapped onto DAO field types (daoFieldType), and
 //   field values come back as variants of those types. Dates are ISO texts in
-//   the file, currency is read and written exactly, in ten-thousandths.
+//   the file. Currency is never computed in binary floating point: it is read
+//   from the stored digits into ten-thousandths; SQLite itself keeps a stored
+//   amount with decimals as a real of 15 significant digits, which is read back
+//   exactly at four decimals.
 #ifndef KESTRELON_PLATFORM_DAO_DAO_H
 #define KESTRELON_PLATFORM_DAO_DAO_H
 
