@@ -30,6 +30,12 @@ int QRXCopyDatabase();
 int CDAOSelect();
 int DaoExecuteSQL();
 
+// ODBC queries by data source name, each on a connection of its own that lives
+// only for the call (data/odbcqueries.cpp). A data source name that is empty or
+// holds any of []{}(),;?*=!@\ is refused as a connection that cannot be opened.
+int AssertSQLODBC();
+int CQueryODBC();
+
 // The folder's registration rows.
 RegistrationRows dataRows();
 

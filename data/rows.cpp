@@ -22,6 +22,10 @@ const Registration rows[] = {
     RULE_I("AssertTable", QRXCopyDatabase),
     RULE_I("DoSQL", DaoExecuteSQL),
     RULE_I("DAOAssertSQL", CDAOSelect),
+
+    // ODBC queries by data source name
+    RULE_I("QueryODBC", CQueryODBC),
+    RULE_I("AssertSQL", AssertSQLODBC),
 };
 
 }  // namespace

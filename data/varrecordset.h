@@ -27,17 +27,18 @@ class CVarRecordset : public CRecordset {
   explicit CVarRecordset(CDatabase *database);
 
   // Column index i counts from 0 (result column i + 1); the caller keeps it
-  // below GetColumnCount: it is not tested.
+  // below GetColumnCount: it is not tested. The texts are the recordset's own,
+  // valid until the next move or Open.
   short GetColumnCount() const { return m_nColumns; }
-  std::string GetColumnName(short i) const { return m_strNames[i]; }
+  const std::string &GetColumnName(short i) const { return m_strNames[i]; }
   unsigned short GetColumnSqlType(short i) const { return m_wSqlTypes[i]; }
-  std::string GetColumnTypeName(short i) const { return m_strTypeNames[i]; }
+  const std::string &GetColumnTypeName(short i) const { return m_strTypeNames[i]; }
   std::uint32_t GetColumnPrecision(short i) const { return m_dwPrecisions[i]; }
   unsigned short GetColumnScale(short i) const { return m_wScales[i]; }
   unsigned short GetColumnNullable(short i) const { return m_wNullables[i]; }
   // The current row's value: at most 127 characters, trailing blanks removed;
   // a NULL is the empty text. At the end of the data the last row's values stay.
-  std::string GetColumnValue(short i) const { return m_strValues[i]; }
+  const std::string &GetColumnValue(short i) const { return m_strValues[i]; }
 
   // The fetch step: always one step forward, whatever direction is asked; a
   // statement without result columns stands at both ends of its data at once.

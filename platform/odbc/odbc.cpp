@@ -1,6 +1,7 @@
 // The database classes over the unixODBC driver manager.
 #include "platform/odbc/odbc.h"
 
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <strings.h>
@@ -13,8 +14,15 @@ namespace {
 
 // One ODBC environment for the process, made on first use: a request that
 // never touches ODBC never loads a driver.
+//
+// The drivers load the driver manager's settings library when they connect,
+// and it would be unloaded with them at each disconnect, taking the settings it
+// has read (and the memory holding them) along; it stays loaded for the process
+// instead, so a second connection reads no file again and the memory stays
+// accounted for. Where the library has another name nothing is kept.
 SQLHENV environment() {
   static SQLHENV handle = [] {
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     SQLHENV made = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &made))) return SQLHENV(SQL_NULL_HENV);
     SQLSetEnvAttr(made, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
