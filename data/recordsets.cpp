@@ -10,13 +10,17 @@
 
 namespace {
 
-// The open table of a handle, on a DAO database that is still open, or null:
-// a handle out of range, closed, or whose database entry was closed or
-// reused never reaches the recordset.
+// The open table of a handle, or null: a handle out of range, a closed table,
+// or one whose database entry is no longer an open DAO database (closed, or
+// reused by an ODBC source) never reaches the recordset. The entry is read
+// whatever the database count says, as a table outlives the handle of its
+// database when an earlier database is closed.
 CDaoRecordset *openTable(int handle) {
   if (handle < 0 || handle >= dataState.numRecordsets) return nullptr;
   const RecordsetEntry &entry = dataState.rsTable[handle];
-  if (!entry.recordset || !entry.recordset->IsOpen() || !openDaoDatabase(entry.database)) return nullptr;
+  if (!entry.recordset || !entry.recordset->IsOpen()) return nullptr;
+  const DatabaseEntry &database = dataState.dbTable[entry.database];
+  if (database.kind != daoKind || !database.dao || !database.dao->IsOpen()) return nullptr;
   return entry.recordset;
 }
 

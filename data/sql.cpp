@@ -35,7 +35,8 @@ bool tableNameOf(const std::string &statement, std::string &table) {
 
 // The rows of a DAO query, each fact begun with "(record <name> ". A failure
 // ends the walk; the row being built is dropped, the rows before it stay.
-void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool traceValues) {
+// DAOAssertSQL also traces each value into the earlier build's trace file.
+void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool traceEachValue) {
   int fields = recordset.GetFieldCount();
   traceStep(0, formatText("field count = %d", fields).c_str());
   const std::string start = "(record " + factWords(name) + " ";
@@ -46,7 +47,7 @@ void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool trace
     for (int index = 0; index < fields; ++index) {
       fact += VariantToText(recordset.GetFieldValue(index));
       fact += ' ';
-      if (traceValues) {
+      if (traceEachValue) {
         traceStep(0, "got value");
         traceStep(0, fact.c_str());
       }

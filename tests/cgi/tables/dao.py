@@ -340,3 +340,9 @@ CASES += [
          sign("Mallory", "x" * 201), GUESTBOOK, stdout_re=r"A name of at most 40 characters",
          files={"guestbook.db": entries_are(*SIGNED)}),
 ]
+
+CASES += [
+    db_case("a table stays usable when an earlier database is closed",
+            OPEN + OPEN + '(OpenTable "Orders" 1) (CloseDatabase 0)' + show("(TableAtEnd 0)") + "(ReadRecord 0)",
+            lines("0", ORDERS[0]), FILES),
+]
