@@ -73,6 +73,15 @@ COleVariant textVariant(std::string text) {
   return value;
 }
 
+// The bytes of a value (a text's too) as an array of bytes.
+COleVariant bytesVariant(sqlite3_stmt *stmt, int column) {
+  COleVariant value;
+  value.vt = VT_ARRAY | VT_UI1;
+  const void *bytes = sqlite3_column_blob(stmt, column);
+  value.text.assign(static_cast<const char *>(bytes), bytes ? static_cast<size_t>(sqlite3_column_bytes(stmt, column)) : 0);
+  return value;
+}
+
 // A value as the storage class it has in the file: what an expression column,
 // or a value that does not fit its column's DAO type, comes back as. An
 // integer too wide for a DAO Long keeps its exact digits, as text.
@@ -91,13 +100,7 @@ COleVariant storedValue(sqlite3_stmt *stmt, int column) {
       value.vt = VT_R8;
       value.dblVal = sqlite3_column_double(stmt, column);
       return value;
-    case SQLITE_BLOB: {
-      value.vt = VT_ARRAY | VT_UI1;
-      const void *bytes = sqlite3_column_blob(stmt, column);
-      value.text.assign(static_cast<const char *>(bytes),
-                        bytes ? static_cast<size_t>(sqlite3_column_bytes(stmt, column)) : 0);
-      return value;
-    }
+    case SQLITE_BLOB: return bytesVariant(stmt, column);
     default: return textVariant(columnText(stmt, column));
   }
 }
@@ -164,13 +167,7 @@ COleVariant fieldValue(sqlite3_stmt *stmt, int column, short type) {
       if (storage == SQLITE_BLOB) break;
       return textVariant(columnText(stmt, column));
     case dbBinary:
-    case dbLongBinary: {
-      value.vt = VT_ARRAY | VT_UI1;
-      const void *bytes = sqlite3_column_blob(stmt, column);
-      value.text.assign(static_cast<const char *>(bytes),
-                        bytes ? static_cast<size_t>(sqlite3_column_bytes(stmt, column)) : 0);
-      return value;
-    }
+    case dbLongBinary: return bytesVariant(stmt, column);
     default: break;
   }
   return storedValue(stmt, column);
