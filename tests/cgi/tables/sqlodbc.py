@@ -7,6 +7,7 @@ the DAO cases read.
 import os
 
 from cgicase import both
+from pagecase import trace
 from dbfixture import FILES, ODBC_ENV, OPEN, db_case, lines, odbc_files, page_error, show, sqlite_file, then
 
 SOURCES = dict(FILES, **odbc_files({"shop": "shop.db", "empty": "empty.db"}))
@@ -67,6 +68,13 @@ CASES = [
               + '(AssertTable 9 "SELECT Id FROM Orders WHERE Id = 8")',
               then(page_error("Too many databases are open already.Prohibiting further database use."),
                    lines("0", "1", "(record Orders 8)"))),
+    odbc_case("the earlier build traces the ODBC steps into test.txt",
+              ODBC + '(AssertTable 0 "SELECT Id FROM Orders WHERE Id = 7") (DoSQL 0 "DELETE FROM Orders WHERE Id = 9")',
+              lines('(record Orders "7 ")'), builds="earlier",
+              files={"test.txt": trace(
+                  "opening ", "about to make new ODBC for ", "shop", "opened ODBC db",
+                  "Open succeeded", "at 2", "field count = 1", '(record Orders "', "100", "got result = 1",
+                  "0", "DELETE FROM Orders WHERE Id = 9", "Sql done", "got result in call", "done with DAOexecutesql")}),
 ]
 
 # Under tests/odbc/postgres.py the data source "fixture" is a private PostgreSQL
