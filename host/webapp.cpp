@@ -1,7 +1,7 @@
 #include "host/webapp.h"
 
 #include "data/data.h"
-#include "host/host.h"
+#include "host/driver.h"
 
 CWebApp theApp;
 
