@@ -1,6 +1,11 @@
 ; Lays out a table of planets from facts and counts the visitor's requests in a
 ; cookie: each answer sets the cookie "visits", and the next request brings it
 ; back as the fact (COOKIE_visits n).
+;
+; Every form field of a request becomes a fact of one string field, named as the
+; visitor likes: (visits "0") is one query string away. The facts these rules
+; derive therefore hold integers, and every pattern of them asks for an integer,
+; so that no form field can stand in for one.
 
 (deffacts planets
   (planet 1 Mercury "0.39")
@@ -26,7 +31,7 @@
 
 (defrule page
   (declare (salience 20))
-  (visits ?n)
+  (visits ?n&:(integerp ?n))
   =>
   (Title "Planets")
   (printout wclips crlf "<h1>Planets</h1>" crlf)
@@ -41,7 +46,7 @@
 ; One row per planet, in the order of their numbers.
 (defrule row
   (declare (salience 10))
-  ?next <- (next-row ?i)
+  ?next <- (next-row ?i&:(integerp ?i))
   (planet ?i ?name ?distance)
   =>
   (retract ?next)
@@ -52,7 +57,7 @@
   (assert (next-row (+ ?i 1))))
 
 (defrule end-of-table
-  ?next <- (next-row ?i)
+  ?next <- (next-row ?i&:(integerp ?i))
   (not (planet ?i $?))
   =>
   (retract ?next)

@@ -1,7 +1,19 @@
-// The argument layer: argument access that never hands a null text on.
+// The argument layer over the engine facade.
 #include "host/args.h"
 
+namespace {
+
+// A check's outcome, with the function's own message written on failure.
+bool reportUnless(bool passed, const char *message, ReportMessage report) {
+  if (!passed) report(message);
+  return passed;
+}
+
+}  // namespace
+
 int argCount() { return engine::argCount(); }
+
+bool argPresent(int position) { return engine::argCount() >= position; }
 
 bool checkArgCount(const char *functionName, engine::Count relation, int count) {
   return engine::argCountCheck(functionName, relation, count) != -1;
@@ -9,9 +21,7 @@ bool checkArgCount(const char *functionName, engine::Count relation, int count) 
 
 bool checkArgCount(const char *functionName, engine::Count relation, int count, const char *message,
                    ReportMessage report) {
-  if (checkArgCount(functionName, relation, count)) return true;
-  report(message);
-  return false;
+  return reportUnless(checkArgCount(functionName, relation, count), message, report);
 }
 
 bool countIs(engine::Count relation, int count) {
@@ -24,19 +34,40 @@ bool countIs(engine::Count relation, int count) {
   return false;
 }
 
+bool countIs(engine::Count relation, int count, const char *message, ReportMessage report) {
+  return reportUnless(countIs(relation, count), message, report);
+}
+
+bool countBetween(int least, int most, const char *message, ReportMessage report) {
+  int given = engine::argCount();
+  return reportUnless(given >= least && given <= most, message, report);
+}
+
+bool countIsHeadAndPairs(int head) {
+  int given = engine::argCount();
+  return given >= head && (given - head) % 2 == 0;
+}
+
+bool countIsHeadAndPairs(int head, const char *message, ReportMessage report) {
+  return reportUnless(countIsHeadAndPairs(head), message, report);
+}
+
 bool checkArgType(const char *functionName, int position, engine::Type type) {
   return engine::argTypeCheck(functionName, position, type);
 }
 
+bool checkArgType(const char *functionName, int position, engine::Type type, const char *message,
+                  ReportMessage report) {
+  return reportUnless(checkArgType(functionName, position, type), message, report);
+}
+
 bool presentHasType(const char *functionName, int position, engine::Type type) {
-  return engine::argCount() < position || engine::argTypeCheck(functionName, position, type);
+  return !argPresent(position) || engine::argTypeCheck(functionName, position, type);
 }
 
 bool presentHasType(const char *functionName, int position, engine::Type type, const char *message,
                     ReportMessage report) {
-  if (presentHasType(functionName, position, type)) return true;
-  report(message);
-  return false;
+  return reportUnless(presentHasType(functionName, position, type), message, report);
 }
 
 std::string argText(int position) {
@@ -52,7 +83,7 @@ bool argTextGiven(int position, std::string &text) {
 }
 
 std::string optionalText(int position, const char *absent) {
-  return engine::argCount() >= position ? argText(position) : std::string(absent);
+  return argPresent(position) ? argText(position) : std::string(absent);
 }
 
 long long argLong(int position) { return engine::argLong(position); }
@@ -61,8 +92,12 @@ int argInt(int position) { return static_cast<int>(engine::argLong(position)); }
 
 double argDouble(int position) { return engine::argDouble(position); }
 
-int optionalInteger(int position, int absent) {
-  return engine::argCount() >= position ? argInt(position) : absent;
+int optionalInteger(int position, int absent) { return argPresent(position) ? argInt(position) : absent; }
+
+engine::Kind argKind(int position) { return engine::argKind(position); }
+
+bool argMultifieldTexts(const char *functionName, int position, std::vector<std::string> &texts) {
+  return engine::argMultifieldTexts(functionName, position, texts);
 }
 
 void *textResult(const std::string &text) { return engine::addSymbol(text.c_str()); }

@@ -1,61 +1,92 @@
 // The one way a rule-callable function reads and checks its arguments, in the
 // spirit of an embeddable interpreter's auxiliary library. Every function states
 // its count and its optional arguments through these helpers, never by hand.
+//
+// Two kinds of check stand side by side, as the program's messages need both:
+// - checkArgCount, checkArgType, presentHasType go through the engine: on
+//   failure the engine writes its own message naming the function and sets its
+//   halt flag, and then the function's own message follows, when one is given.
+// - countIs, countBetween, countIsHeadAndPairs are the function's own: the
+//   engine says nothing and does not halt; the function's own message, when one
+//   is given, is the only one written.
+// Every check gives true when the call passes it.
 #ifndef KESTRELON_HOST_ARGS_H
 #define KESTRELON_HOST_ARGS_H
 
 #include <string>
+#include <vector>
 
 #include "host/engine.h"
-
-// The number of arguments of the current call.
-int argCount();
-
-// The engine's own count check: on failure the engine writes its message naming
-// the function and sets its halt flag, and false comes back; the caller then
-// writes the function's own message, so the engine's comes first.
-bool checkArgCount(const char *functionName, engine::Count relation, int count);
 
 // Where a function's own misuse message goes: pagePrint for the page and image
 // functions, err_msg for the host, database, web and mail functions.
 using ReportMessage = void (*)(const char *message);
 
-// The same, and on failure the function's own message after the engine's.
+// The number of arguments of the current call.
+int argCount();
+
+// True when the call has an argument n, that is at least n arguments.
+bool argPresent(int position);
+
+// The engine's count check against the relation.
+bool checkArgCount(const char *functionName, engine::Count relation, int count);
 bool checkArgCount(const char *functionName, engine::Count relation, int count, const char *message,
                    ReportMessage report);
 
-// The function's own comparison, without the engine's message or halt: true when
-// the count satisfies the relation.
+// The function's own comparison of the count against the relation.
 bool countIs(engine::Count relation, int count);
+bool countIs(engine::Count relation, int count, const char *message, ReportMessage report);
 
-// The engine's type check of argument n: its message and halt on failure.
+// The function's own range check: least to most arguments, both included.
+bool countBetween(int least, int most, const char *message, ReportMessage report);
+
+// The function's own check of head arguments followed by whole pairs: head,
+// head + 2, head + 4, ... arguments.
+bool countIsHeadAndPairs(int head);
+bool countIsHeadAndPairs(int head, const char *message, ReportMessage report);
+
+// The engine's type check of argument n.
 bool checkArgType(const char *functionName, int position, engine::Type type);
+bool checkArgType(const char *functionName, int position, engine::Type type, const char *message,
+                  ReportMessage report);
 
-// An optional argument is either absent (true, nothing said) or present and of
-// the type (the engine's type check, with its message and halt on failure).
+// An optional argument: absent passes with nothing said; present, it must pass
+// the engine's type check.
 bool presentHasType(const char *functionName, int position, engine::Type type);
-// The same, and on failure the function's own message after the engine's.
 bool presentHasType(const char *functionName, int position, engine::Type type, const char *message,
                     ReportMessage report);
 
 // Argument n as text. Never null: a missing argument or one that is no symbol,
-// string or instance name gives an empty text, after the engine's own message.
+// string or instance name gives an empty text, after the engine's own message
+// and halt.
 std::string argText(int position);
 
-// Argument n as text when the engine gives one; false otherwise (the engine has
-// already reported it), and the text is left alone.
+// Argument n as text when the engine gives one; otherwise false (the engine has
+// reported it and halted), and the text is left alone.
 bool argTextGiven(int position, std::string &text);
 
-// Argument n when the call has that many arguments, else the default.
+// Argument n as text when the call has it, else the default; never null.
 std::string optionalText(int position, const char *absent = "");
 
-// Numbers. An integer argument given as a float is truncated toward zero; an
-// integer wider than 32 bits is cut to its low bits, as the engine's own
-// conversion to a C int does.
+// Numbers. A float read as an integer is truncated toward zero, an integer read
+// as a double is converted; an argument that is no number gets the engine's
+// message and halt, and its value is not to be used. argInt keeps the low 32
+// bits of a wider integer, as the engine's own conversion to a C int does.
 long long argLong(int position);
 int argInt(int position);
 double argDouble(int position);
+// Argument n as argInt reads it when the call has it, else the default.
 int optionalInteger(int position, int absent);
+
+// The engine's type of argument n, for a function whose output depends on it;
+// none for a missing argument. Nothing is written.
+engine::Kind argKind(int position);
+
+// The elements of multifield argument n as texts, after the engine's type check
+// for a multifield (its message and halt on failure, then false). An element that
+// is no symbol, string or instance name gets the engine's type message and halt
+// once, and stands as an empty text.
+bool argMultifieldTexts(const char *functionName, int position, std::vector<std::string> &texts);
 
 // A text result of a letter "s" function, interned in the engine's symbol table.
 void *textResult(const std::string &text);

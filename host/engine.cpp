@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include <sys/stat.h>
+#include "host/registry.h"
 
 extern "C" {
 #include <clips/clips.h>
@@ -112,14 +112,7 @@ void deleteRouter(const char *name) { EnvDeleteRouter(theEnvironment, name); }
 
 void print(const char *logicalName, const char *text) { EnvPrintRouter(theEnvironment, logicalName, text); }
 
-// A directory opens for reading here but yields no byte: it is a rule file that
-// cannot be opened, not an empty one, so the request fails as for a missing file
-// instead of running without rules.
-int load(const char *fileName) {
-  struct stat status;
-  if (stat(fileName, &status) == 0 && S_ISDIR(status.st_mode)) return 0;
-  return EnvLoad(theEnvironment, fileName);
-}
+int load(const char *fileName) { return EnvLoad(theEnvironment, fileName); }
 
 void reset() { EnvReset(theEnvironment); }
 
@@ -171,13 +164,13 @@ bool assertOrderedString(const char *relation, const char *value, void **fact) {
 void *nextFact(void *fact) { return EnvGetNextFact(theEnvironment, fact); }
 
 std::string factText(void *fact) {
-  // The pretty-print form is written into a caller's room; grow it until the
-  // whole fact fits, so that a long fact is never cut.
+  // The pretty-print form is written into a caller's room; the room grows until
+  // the whole fact fits, however long, so that a fact is never cut.
   std::vector<char> room(1024);
   for (;;) {
     EnvGetFactPPForm(theEnvironment, room.data(), room.size(), fact);
     size_t used = std::strlen(room.data());
-    if (used + 1 < room.size() || room.size() >= (1u << 24)) return std::string(room.data(), used);
+    if (used + 1 < room.size()) return std::string(room.data(), used);
     room.resize(room.size() * 4);
   }
 }
@@ -273,92 +266,8 @@ void *addSymbol(const char *text) { return EnvAddSymbol(theEnvironment, text); }
 
 }  // namespace engine
 
-// The engine calls this hook while it creates the environment; it enters every
-// rule-callable function of the program.
-void UserFunctions();
-
+// The engine calls this hook while it creates the environment.
 extern "C" void EnvUserFunctions(void *environment) {
   theEnvironment = environment;
   UserFunctions();
 }
-
-#if !KESTRELON_EARLIER
-// The engine's error tolerance. These definitions replace the engine library's
-// own for every caller inside the library too, since the library calls them
-// through its procedure linkage table; the library's originals are reached with
-// dlsym(RTLD_NEXT). While the switch is off they behave as the engine's own.
-#include <dlfcn.h>
-
-extern int tolerateErrors;
-
-namespace {
-
-template <typename Function>
-Function original(const char *name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-// Set while the engine's fact parser reports local variables in a fact text:
-// under tolerance that report sets no evaluation error.
-bool reportingLocalVariables = false;
-
-// Whether the fact parser refused the text it was given last. The engine's own
-// assert-from-text returns null at once when the parser refuses, so after that
-// call this tells a refused text from a refused fact (such as a duplicate).
-bool factTextRefused = false;
-
-}  // namespace
-
-extern "C" {
-
-void SetEvaluationError(void *theEnv, intBool value) {
-  if (tolerateErrors && reportingLocalVariables) {
-    reportingLocalVariables = false;
-    return;
-  }
-  EvaluationData(theEnv)->EvaluationError = value;
-  if (value == TRUE && !tolerateErrors) EvaluationData(theEnv)->HaltExecution = TRUE;
-}
-
-void SetHaltExecution(void *theEnv, int value) {
-  if (tolerateErrors) return;
-  EvaluationData(theEnv)->HaltExecution = value;
-}
-
-void LocalVariableErrorMessage(void *theEnv, const char *byWhat) {
-  static auto engineOwn = original<void (*)(void *, const char *)>("LocalVariableErrorMessage");
-  engineOwn(theEnv, byWhat);
-  reportingLocalVariables = std::strcmp(byWhat, "the assert-string function") == 0;
-}
-
-struct fact *StringToFact(void *theEnv, const char *text) {
-  static auto engineOwn = original<struct fact *(*)(void *, const char *)>("StringToFact");
-  struct fact *parsed = engineOwn(theEnv, text);
-  reportingLocalVariables = false;
-  factTextRefused = parsed == nullptr;
-  return parsed;
-}
-
-// Under tolerance a text that does not parse asserts the initial fact instead,
-// which adds nothing unless the rules have retracted it. Both go through the
-// engine's own function, which parses with the StringToFact above.
-void *EnvAssertString(void *theEnv, const char *text) {
-  static auto engineOwn = original<void *(*)(void *, const char *)>("EnvAssertString");
-  factTextRefused = false;
-  void *asserted = engineOwn(theEnv, text);
-  if (!asserted && factTextRefused && tolerateErrors) asserted = engineOwn(theEnv, "(initial-fact)");
-  return asserted;
-}
-
-// Under tolerance the halt report after a procedure body is left out; the body's
-// locals are released and the caller's restored either way.
-void EvaluateProcActions(void *theEnv, struct defmodule *theModule, EXPRESSION *actions, int localCount,
-                         DATA_OBJECT *result, void (*reporter)(void *)) {
-  static auto engineOwn =
-      original<void (*)(void *, struct defmodule *, EXPRESSION *, int, DATA_OBJECT *, void (*)(void *))>(
-          "EvaluateProcActions");
-  engineOwn(theEnv, theModule, actions, localCount, result, tolerateErrors ? nullptr : reporter);
-}
-
-}  // extern "C"
-#endif

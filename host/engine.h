@@ -1,6 +1,7 @@
 // The engine facade: the one place that knows the rule engine's own interface.
 // Everything else in the program talks to the engine through these calls, so the
-// engine's headers (and the macros they define) stay inside engine.cpp.
+// engine's headers (and the macros they define) stay inside engine.cpp and the
+// error tolerance's replacements of engine functions (tolerance.cpp).
 #ifndef KESTRELON_HOST_ENGINE_H
 #define KESTRELON_HOST_ENGINE_H
 

@@ -1,35 +1,42 @@
-// The exit statuses of the program, in one place. A status is 8 bits on Linux:
-// the web server sees the value modulo 256, given after each name.
+// The exit statuses of the program, in one place. The program's own value is
+// given as it stands in the code; a status is 8 bits on Linux, so the web server
+// and the shell see it modulo 256, the figure after each line where it differs.
+// A request that runs to its end leaves through main with 0; every other end is
+// one of these, through endRequest.
 #ifndef KESTRELON_HOST_EXITS_H
 #define KESTRELON_HOST_EXITS_H
 
 enum class ExitStatus : int {
-  // The request ran, or the error page for a missing prog_name was written. 0.
+  // The error page for a request without prog_name is written (current build).
   done = 0,
-  // The input-error page (nothing calls it), and the log's line limit. 1.
+  // The input-error page is written; nothing calls it.
   inputError = 1,
-  // StartSocket could not resolve its host. 4.
+  // The earlier build's log has taken 50000 lines in this process.
+  logLineLimit = 1,
+  // StartSocket could not resolve its host.
   socketHost = 4,
-  // A second title, or a cookie after the title. 22.
+  // A second title, or a cookie function after the title (current build).
   afterTitle = 22,
-  // A page element before the title. 23.
+  // A page element before the title (current build).
   beforeTitle = 23,
-  // The rule file that prog_name names cannot be opened. 66.
+  // The rule file that prog_name names cannot be opened (current build).
   ruleFileMissing = 66,
-  // A POST whose content type is not application/x-www-form-urlencoded. 67.
+  // A POST whose content type is not application/x-www-form-urlencoded (current
+  // build).
   notFormPost = 67,
-  // Not started as a CGI program (no REQUEST_METHOD of GET or POST). 155.
+  // Not started as a CGI program: no REQUEST_METHOD of GET or POST. Seen as 155.
   notCGI = -101,
-  // Compress or UnCompress with a wrong argument count. 201.
+  // Compress or UnCompress with a wrong argument count.
   codecArguments = 201,
-  // ImportHTMLFacts without a file. 145.
+  // ImportHTMLFacts without a file. Seen as 145.
   importNoFile = 401,
-  // ReportErrors with a wrong argument count. 149.
+  // ReportErrors with a wrong argument count. Seen as 149.
   reportErrorsArguments = 405,
 };
 
-// Ends the request and the process with the status; output already written
-// stays written.
+// Ends the request and the process with the status. Output already written stays
+// written (every page write is flushed); nothing after the call runs, neither the
+// closing tags of the page nor any clean-up of the request.
 [[noreturn]] void endRequest(ExitStatus status);
 
 #endif

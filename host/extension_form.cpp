@@ -1,6 +1,7 @@
 // The form decoder over a web server extension's control block.
 #include "host/extension_form.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,15 @@ void releaseBody(PosData &state) {
 char *bufferSlot(FormPair *first) { return first->name + std::strlen(first->name) + 1; }
 
 void storeBuffer(FormPair *first, char *values) { std::memcpy(bufferSlot(first), &values, sizeof values); }
+
+}  // namespace
+
+std::size_t pairEntrySize(std::size_t nameLength, std::size_t extra) {
+  std::size_t size = offsetof(FormPair, name) + nameLength + 1 + extra;
+  return size < sizeof(FormPair) ? sizeof(FormPair) : size;
+}
+
+namespace {
 
 std::int32_t countSameNames(FormPair *first, const char *name) {
   std::int32_t count = 0;
@@ -193,8 +203,7 @@ FormPair *DecodeFormPairs(PosData &state) {
     }
     values[used++] = '\0';
 
-    std::size_t size = sizeof(FormPair) + length + 1 + (first ? 0 : sizeof(char *));
-    FormPair *pair = static_cast<FormPair *>(std::calloc(size, 1));
+    FormPair *pair = static_cast<FormPair *>(std::calloc(pairEntrySize(length, first ? 0 : sizeof(char *)), 1));
     if (!pair) return fail();
     pair->instance = countSameNames(first, name);
     pair->valueOffset = offset;

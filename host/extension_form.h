@@ -5,12 +5,14 @@
 #ifndef KESTRELON_HOST_EXTENSION_FORM_H
 #define KESTRELON_HOST_EXTENSION_FORM_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/isapi/isapi.h"
 
-// One decoded pair. The entry is allocated to fit its name; the first entry of
-// a list also holds the shared value buffer's address right after its name.
+// One decoded pair. The entry is allocated to fit its name (pairEntrySize); the
+// first entry of a list also holds the shared value buffer's address right after
+// its name.
 struct FormPair {
   std::int32_t instance;     // earlier pairs of the list with the same name, case ignored
   std::int32_t valueOffset;  // where the value starts in the shared value buffer
@@ -19,8 +21,15 @@ struct FormPair {
   FormPair *next;
   FormPair *first;
   char *value;  // zero-terminated, inside the shared value buffer
-  char name[];  // zero-terminated, at most 255 characters
+  // Zero-terminated, at most 255 characters. Declared with room for its first
+  // byte, the form of a trailing text that standard C++ accepts; the rest of the
+  // name lies in the entry's own allocation, past the declared room.
+  char name[1];
 };
+
+// The bytes of an entry whose name has the length, with extra bytes after its
+// terminator; never less than the entry itself.
+std::size_t pairEntrySize(std::size_t nameLength, std::size_t extra);
 
 // The reader state of one decoding run.
 struct PosData {

@@ -2,6 +2,9 @@
 // cookies): the engine evaluates a function call inside a fact text, so no such
 // text may reach it unquoted unless it can only be read as a plain field.
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 
 #include "host/host.h"
 
@@ -17,17 +20,64 @@ bool isSpecial(char c) {
   }
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the engine's reader takes the word for a number: an optional sign,
+// digits with at most one point among them (at least one digit), then
+// optionally an exponent of e or E, an optional sign and digits. integer tells
+// whether it has neither point nor exponent.
+bool readsAsNumber(const std::string &word, bool &integer) {
+  size_t i = 0, n = word.size();
+  if (i < n && (word[i] == '+' || word[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < n && isDigit(word[i])) ++i, ++digits;
+  integer = true;
+  if (i < n && word[i] == '.') {
+    integer = false;
+    ++i;
+    while (i < n && isDigit(word[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (word[i] == 'e' || word[i] == 'E')) {
+    integer = false;
+    ++i;
+    if (i < n && (word[i] == '+' || word[i] == '-')) ++i;
+    size_t exponent = 0;
+    while (i < n && isDigit(word[i])) ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == n;
+}
+
+// A number the engine cannot hold (beyond a 64-bit integer, or a float that is
+// not finite) would make it write an overflow warning into the response, or
+// keep another value than the text says.
+bool engineHoldsNumber(const std::string &word, bool integer) {
+  errno = 0;
+  if (integer) {
+    std::strtoll(word.c_str(), nullptr, 10);
+    return errno != ERANGE;
+  }
+  return std::isfinite(std::strtod(word.c_str(), nullptr));
+}
+
 bool isPlainWord(const std::string &word) {
-  if (word[0] == '?' || word.compare(0, 2, "$?") == 0) return false;
-  for (char c : word)
-    if (isSpecial(c)) return false;
-  return true;
+  if (!isPlainSymbol(word)) return false;
+  bool integer = false;
+  return !readsAsNumber(word, integer) || engineHoldsNumber(word, integer);
 }
 
 // The blanks that separate fields for the engine's reader.
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
+
+bool isPlainSymbol(const std::string &word) {
+  if (word.empty() || word[0] == '?' || word.compare(0, 2, "$?") == 0) return false;
+  for (char c : word)
+    if (isSpecial(c)) return false;
+  return true;
+}
 
 std::string quoteFactValue(const std::string &text) {
   std::string quoted = "\"";

@@ -1,4 +1,7 @@
-// The request host: what the other folders of the program use of it.
+// The request host: what the other folders of the program use of it (the
+// argument layer, exit statuses, registration rows, the page writers, the
+// messages of the error page, log and trace, the environment and fact-text
+// helpers). What only the host uses stands in host's own headers.
 #ifndef KESTRELON_HOST_HOST_H
 #define KESTRELON_HOST_HOST_H
 
@@ -16,34 +19,16 @@
 #endif
 constexpr bool earlierBuild = KESTRELON_EARLIER != 0;
 
-// Control values taken from the request's control fields.
-extern std::string progName;
-extern bool progNameGiven;
-extern int numRules;
-extern int suppressErrors;
-
 // Trace switch: set when the environment variable "Testing" exists (and, in the
 // earlier build, when a log file name is taken from the request).
 extern int traceOn;
 
-// The engine's error tolerance switch (current build): while non-zero, evaluation
-// errors are reported but no longer halt the rule run.
-extern int tolerateErrors;
-
-// Request driver.
-int StartCLIPS();
-int runRequest();
-int GenericCLIPS();
-
-// Error page and log.
+// Error page and log. err_msg writes the standard error page (nothing while the
+// request's suppress_errors is set) and logs the message; it does not end the
+// request.
 void err_msg(const char *message);
-void closeErrorPage();
 void wr_log(const char *message);
 void wr_log(const std::string &message);
-// The earlier build's control field log_file: a ".log" name becomes the log file
-// and switches tracing on.
-void setLogFileFromRequest(const std::string &name);
-[[noreturn]] void inputErrorPage();
 
 // The earlier build's step trace in "test.txt"; does nothing in the current build.
 void traceStep(int number, const char *step);
@@ -73,26 +58,26 @@ void *assertFact(const std::string &factText);
 
 // Asserts "(name value)" with the value as one string field, its double quotes
 // and backslashes escaped; a name holding a blank is cut at the blank, and one
-// holding a parenthesis is left out (logged). The request facts are made so.
+// that is not a plain symbol (see isPlainSymbol) is left out and logged. The
+// request facts are made so.
 void *assertQuoted(const std::string &text);
 
 // Fact texts from outside texts. quoteFactValue gives one string field: the text
 // in double quotes, a backslash before each double quote and backslash in it.
 // factWords gives one field per blank-separated word, joined by single blanks: a
-// plain symbol or number stays as it is, and every other word (one holding any of
-// ( ) " ; & | ~ <, or beginning with ? or $?) becomes a string field, so that no
-// word is ever read as a function call, a variable or a constraint.
+// plain symbol or a number that the engine can hold (a 64-bit integer, a finite
+// float) stays as it is, and every other word becomes a string field, so that no
+// word is ever read as a function call, a variable or a constraint, and no
+// number makes the engine warn of an overflow.
+// isPlainSymbol: not empty, holding none of ( ) " ; & | ~ < nor a control
+// character, and not beginning with ? or $?.
 std::string quoteFactValue(const std::string &text);
 std::string factWords(const std::string &text);
+bool isPlainSymbol(const std::string &word);
 
 // Rule-callable functions of the request host.
 void StartLog();
 void ReportErrors();
-// The earlier build's router "log", into the file that StartLog opened.
-void registerLogRouter();
-
-// The registration hook that the engine calls while it starts.
-void UserFunctions();
 
 // The request host's own registration rows.
 RegistrationRows hostRows();

@@ -20,7 +20,9 @@ RegistrationRows (*const folders[])() = {
     dataRows,
 };
 
-const std::vector<Registration> &joinedRows() {
+}  // namespace
+
+const Registration *registrationTable(size_t &count) {
   static const std::vector<Registration> joined = [] {
     std::vector<Registration> all;
     for (auto folderRows : folders) {
@@ -29,22 +31,20 @@ const std::vector<Registration> &joinedRows() {
     }
     return all;
   }();
-  return joined;
-}
-
-}  // namespace
-
-const Registration *registrationTable(size_t &count) {
-  const std::vector<Registration> &rows = joinedRows();
-  count = rows.size();
-  return rows.data();
+  count = joined.size();
+  return joined.data();
 }
 
 void registry::reportEscaped(const char *what) {
   wr_log(std::string("A rule-callable function failed: ") + what);
 }
 
+// Straight from each folder's rows: a request enters every name once, and a
+// joined copy would only cost it time.
 void UserFunctions() {
-  for (const Registration &row : joinedRows())
-    engine::defineFunction(row.ruleName, row.letter, row.entry, row.functionName);
+  for (auto folderRows : folders) {
+    RegistrationRows rows = folderRows();
+    for (const Registration *row = rows.rows; row != rows.rows + rows.count; ++row)
+      engine::defineFunction(row->ruleName, row->letter, row->entry, row->functionName);
+  }
 }

@@ -6,6 +6,10 @@
 
 #include "host/rows.h"
 
+// The registration hook that the engine calls while it starts: enters every
+// rule-language name of every folder.
+void UserFunctions();
+
 // The registered rows of every folder, in folder order.
 const Registration *registrationTable(size_t &count);
 

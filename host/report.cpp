@@ -1,13 +1,17 @@
 // The two reporting channels: the standard error page and the log file.
+#include "host/report.h"
+
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "host/host.h"
+#include "host/request.h"
 #include "host/settings.h"
 #include "page/page.h"
 
@@ -19,37 +23,60 @@ std::string logFileName = "KESTRELON.LOG";
 bool logNameSettled = false;
 long logLines = 0;  // the earlier build stops after 50000 lines
 
-// A log file name from the request is honoured only when it names a ".log" file,
-// so that no request can append lines to a rule file or any other file.
+// A log file name from the request (HTTP_LOG, which a "Log:" request header
+// sets, or the earlier build's log_file) is honoured only when it is a plain
+// file name ending in ".log": the log stays in the program's directory, and no
+// request can append lines to a rule file or any other file.
 bool isLogFileName(const std::string &name) {
+  return hasLogExtension(name) && name.find_first_of("/\\") == std::string::npos;
+}
+
+// One line, one write on a descriptor opened for appending: the system puts
+// each write whole at the end of the file, so the lines of requests that run
+// at the same time never mix, however long they are.
+void appendToLog(const std::string &line) {
+  int file = open(logFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (file < 0) return;  // a log that cannot be opened loses the line silently
+  for (size_t written = 0; written < line.size();) {
+    ssize_t n = write(file, line.data() + written, line.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  close(file);
+}
+
+}  // namespace
+
+std::string logText(const std::string &text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 32) {
+      out += c;
+      continue;
+    }
+    out += '%';
+    out += hex[byte >> 4];
+    out += hex[byte & 15];
+  }
+  return out;
+}
+
+bool hasLogExtension(const std::string &name) {
   if (name.size() < 4) return false;
   std::string end = name.substr(name.size() - 4);
   for (char &c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return end == ".log";
 }
 
-void appendToLog(const std::string &line) {
-  std::FILE *file = std::fopen(logFileName.c_str(), "a");
-  if (!file) return;  // a log that cannot be opened loses the line silently
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fclose(file);
+std::string logStamp(const std::tm *time) {
+  std::tm zeros{};
+  char stamp[80];
+  size_t length = std::strftime(stamp, sizeof stamp, "%B %d, %Y at %H:%M:%S", time ? time : &zeros);
+  return std::string(stamp, length);
 }
-
-std::string vformat(const char *format, va_list arguments) {
-  char room[512];
-  va_list copy;
-  va_copy(copy, arguments);
-  int length = std::vsnprintf(room, sizeof room, format, copy);
-  va_end(copy);
-  if (length < 0) return std::string();
-  if (static_cast<size_t>(length) < sizeof room) return std::string(room, static_cast<size_t>(length));
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::vsnprintf(&text[0], text.size(), format, arguments);
-  text.resize(static_cast<size_t>(length));
-  return text;
-}
-
-}  // namespace
 
 // Takes a log file name from the request (the earlier build's control field
 // log_file); tracing goes on with it.
@@ -72,12 +99,10 @@ void wr_log(const std::string &message) {
     }
     if (++logLines > 50000) {
       appendToLog("wr_log called 50000 times, quitting");
-      std::exit(1);
+      endRequest(ExitStatus::logLineLimit);
     }
-    char stamp[80];
     std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%B %d, %Y at %H:%M:%S", std::localtime(&now));
-    appendToLog(std::string(stamp) + ", " + message + "\n");
+    appendToLog(logStamp(std::localtime(&now)) + ", " + message + "\n");
     return;
   }
   if (!logNameSettled) {
@@ -100,29 +125,12 @@ void traceStep(int number, const char *step) {
   std::fclose(file);
 }
 
-void appendEscaped(std::string &out, char c) {
-  switch (c) {
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '&': out += "&amp;"; break;
-    case '"': out += "&quot;"; break;
-    default: out += c;
-  }
-}
-
-std::string escapeMarkup(const std::string &text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) appendEscaped(out, c);
-  return out;
-}
-
 void closeErrorPage() { pagePrint("<HR>\n"); }
 
 // The page copy of the message is escaped, since messages carry texts from the
 // request and from stored data; the log keeps the message as it is.
 void err_msg(const char *message) {
-  if (suppressErrors) return;
+  if (request.suppressErrors) return;
   std::string text = message ? message : "";
   wr_log("err_msg called with " + text);
   if (!pageState.titleSet) {
@@ -159,25 +167,5 @@ void inputErrorPage() {
       "form. Please inquire by e-mail.<P>");
   wr_log("INPUT ERROR");
   closeErrorPage();
-  std::exit(1);
-}
-
-void pagePrint(const char *text) { engine::print("wclips", text ? text : ""); }
-
-void pagePrint(const std::string &text) { engine::print("wclips", text.c_str()); }
-
-std::string formatText(const char *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::string text = vformat(format, arguments);
-  va_end(arguments);
-  return text;
-}
-
-void pagePrintf(const char *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::string text = vformat(format, arguments);
-  va_end(arguments);
-  pagePrint(text);
+  endRequest(ExitStatus::inputError);
 }

@@ -3,12 +3,49 @@
 #include "host/request.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/host.h"
 
-FieldList fieldList;
+RequestState request;
+
+namespace {
+FieldList &fieldList = request.fieldList;
+
+void releaseFields() {
+  for (FieldNode *node = fieldList.head; node;) {
+    FieldNode *next = node->next;
+    delete node;
+    node = next;
+  }
+  fieldList = FieldList();
+}
+}  // namespace
+
+void RequestState::reset() {
+  releaseFields();
+  *this = RequestState();
+}
+
+long readNumber(const char *text, long low, long high) {
+  if (!text) return 0;
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  // Accumulated on the sign's side of zero and held at the end of long's range,
+  // so that no number of digits overflows.
+  long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    int digit = *text - '0';
+    if (negative)
+      value = value < (LONG_MIN + digit) / 10 ? LONG_MIN : value * 10 - digit;
+    else
+      value = value > (LONG_MAX - digit) / 10 ? LONG_MAX : value * 10 + digit;
+  }
+  return value < low ? low : value > high ? high : value;
+}
 
 unsigned char hexPairValue(char first, char second) {
   // Deliberately unchecked: any pair yields the byte this arithmetic gives, so
@@ -54,12 +91,13 @@ void freeFieldList() {
     delete fieldList.cursor;
     fieldList.cursor = next;
   }
-  fieldList.head = fieldList.tail = nullptr;
+  fieldList = FieldList();
 }
 
 std::string readWord(std::FILE *stream, char stop, long &remaining) {
+  // The word grows as the standard string grows, so that a field costs its own
+  // text and no more, however many short fields a body holds.
   std::string word;
-  word.reserve(1024);
   for (;;) {
     int c = std::getc(stream);
     --remaining;
@@ -98,7 +136,7 @@ void addField(std::string name, std::string value) {
 // A form body: words separated by "&", each decoded whole before it is split
 // at its first "=", so an encoded "=" in a name splits it too.
 int readFormBody(std::FILE *stream, const char *contentLength, int count) {
-  long remaining = contentLength ? std::atoi(contentLength) : 0;
+  long remaining = readNumber(contentLength, LONG_MIN, LONG_MAX);
   while (remaining != 0 && !std::feof(stream)) {
     std::string word = readWord(stream, '&', remaining);
     plusToBlank(word);
@@ -138,7 +176,7 @@ int readFormInput() {
   if (method && std::strcmp(method, "POST") == 0) {
     if (!contentType || std::strcmp(contentType, "application/x-www-form-urlencoded") != 0) {
       wr_log("Script can only be used to decode form results");
-      if (!earlierBuild) std::exit(67);
+      if (!earlierBuild) endRequest(ExitStatus::notFormPost);
     }
     fieldList.count = readFormBody(stdin, std::getenv("CONTENT_LENGTH"), fieldList.count);
   } else if (method && std::strcmp(method, "GET") == 0) {
@@ -146,7 +184,7 @@ int readFormInput() {
     fieldList.count = doGetMethod(query ? query : "", fieldList.count);
   } else {
     std::fputs("Kestrelon must be called from a web server the CGI, not from the command line.", stdout);
-    std::exit(-101);
+    endRequest(ExitStatus::notCGI);
   }
   return fieldList.count;
 }
@@ -170,9 +208,13 @@ void removeField(FieldNode *node) {
 }
 
 void replaceField(FieldNode *replacement, FieldNode *old) {
-  FieldNode *before = predecessorOf(old);
-  if (!before) return;
-  before->next = replacement;
+  if (old == fieldList.head) {
+    fieldList.head = replacement;
+  } else {
+    FieldNode *before = predecessorOf(old);
+    if (!before) return;
+    before->next = replacement;
+  }
   replacement->next = old->next;
   if (fieldList.tail == old) fieldList.tail = replacement;
   delete old;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct FieldNode {
   std::string name;
@@ -17,9 +18,31 @@ struct FieldList {
   FieldNode *cursor = nullptr;
   int count = 0;
 };
-extern FieldList fieldList;
 
-// Decodes the CGI request into fieldList and returns the number of fields. Ends
+// Everything one request holds: the field list, the control values taken from
+// its control fields, and the names of the environment facts asserted for it.
+// reset() releases the fields and restores every start value, so that a test
+// can decode and run one request after another in one process.
+struct RequestState {
+  FieldList fieldList;
+  std::string progName;
+  bool progNameGiven = false;
+  int numRules = -1;
+  int suppressErrors = 0;
+  // Copies of the names, not views into the process environment, which a
+  // library's setenv may move while the request runs.
+  std::vector<std::string> environmentFactNames;
+
+  void reset();
+};
+extern RequestState request;
+
+// The integer value of a text as atoi reads it (leading white space, a sign,
+// then digits up to the first other character; no digits at all: 0), held to
+// the range [low, high] instead of overflowing.
+long readNumber(const char *text, long low, long high);
+
+// Decodes the CGI request into request.fieldList and returns the number of fields. Ends
 // the process for a request that no web server would send (statuses 67, -101).
 int readFormInput();
 
@@ -30,6 +53,7 @@ int doGetMethod(const char *query, int count);
 int readFormBody(std::FILE *stream, const char *contentLength, int count);
 
 void appendField(FieldNode *node);
+// Releases every field and leaves the list empty with a count of 0.
 void freeFieldList();
 
 // Reads up to the stop character (consumed, not kept), the end of the stream, or
@@ -45,6 +69,7 @@ unsigned char hexPairValue(char first, char second);
 void plusToBlank(std::string &text);
 
 // Routines kept for callers to come; nothing in the request road uses them.
+// removeField leaves the head in place; replaceField takes the head's place too.
 void removeField(FieldNode *node);
 void replaceField(FieldNode *replacement, FieldNode *old);
 void cutAtLineEnd(std::string &text);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/driver.h"
 #include "host/host.h"
 
 namespace {

@@ -1,15 +1,103 @@
-// The rules' switch of the engine's error tolerance.
-#include <cstdlib>
+// The engine's error tolerance: the rules' switch ReportErrors, and the engine
+// functions that the switch changes. Besides the facade, this is the one file
+// that knows the engine's own interface: the replaced functions are the engine's.
+#include "host/tolerance.h"
 
 #include "host/host.h"
+
+#if !KESTRELON_EARLIER
+#include <dlfcn.h>
+
+#include <cstring>
+
+extern "C" {
+#include <clips/clips.h>
+}
+#endif
 
 int tolerateErrors = 0;
 
 // Only the exact word "FALSE" turns the tolerance off; any other text turns it on.
 void ReportErrors() {
-  if (argCount() != 1) {
-    err_msg("Only parameter is the status of the error flag.");
-    std::exit(405);
-  }
+  if (!countIs(engine::Count::exactly, 1, "Only parameter is the status of the error flag.", err_msg))
+    endRequest(ExitStatus::reportErrorsArguments);
   tolerateErrors = argText(1) == "FALSE" ? 0 : 1;
 }
+
+#if !KESTRELON_EARLIER
+// The engine functions that the switch changes. These definitions replace the
+// engine library's own for every caller inside the library too, since the
+// library calls them through its procedure linkage table; the library's
+// originals are reached with dlsym(RTLD_NEXT). While the switch is off they
+// behave as the engine's own.
+namespace {
+
+template <typename Function>
+Function original(const char *name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// Set while the engine's fact parser reports local variables in a fact text:
+// under tolerance that report sets no evaluation error.
+bool reportingLocalVariables = false;
+
+// Whether the fact parser refused the text it was given last. The engine's own
+// assert-from-text returns null at once when the parser refuses, so after that
+// call this tells a refused text from a refused fact (such as a duplicate).
+bool factTextRefused = false;
+
+}  // namespace
+
+extern "C" {
+
+void SetEvaluationError(void *theEnv, intBool value) {
+  if (tolerateErrors && reportingLocalVariables) {
+    reportingLocalVariables = false;
+    return;
+  }
+  EvaluationData(theEnv)->EvaluationError = value;
+  if (value == TRUE && !tolerateErrors) EvaluationData(theEnv)->HaltExecution = TRUE;
+}
+
+void SetHaltExecution(void *theEnv, int value) {
+  if (tolerateErrors) return;
+  EvaluationData(theEnv)->HaltExecution = value;
+}
+
+void LocalVariableErrorMessage(void *theEnv, const char *byWhat) {
+  static auto engineOwn = original<void (*)(void *, const char *)>("LocalVariableErrorMessage");
+  engineOwn(theEnv, byWhat);
+  reportingLocalVariables = std::strcmp(byWhat, "the assert-string function") == 0;
+}
+
+struct fact *StringToFact(void *theEnv, const char *text) {
+  static auto engineOwn = original<struct fact *(*)(void *, const char *)>("StringToFact");
+  struct fact *parsed = engineOwn(theEnv, text);
+  reportingLocalVariables = false;
+  factTextRefused = parsed == nullptr;
+  return parsed;
+}
+
+// Under tolerance a text that does not parse asserts the initial fact instead,
+// which adds nothing unless the rules have retracted it. Both go through the
+// engine's own function, which parses with the StringToFact above.
+void *EnvAssertString(void *theEnv, const char *text) {
+  static auto engineOwn = original<void *(*)(void *, const char *)>("EnvAssertString");
+  factTextRefused = false;
+  void *asserted = engineOwn(theEnv, text);
+  if (!asserted && factTextRefused && tolerateErrors) asserted = engineOwn(theEnv, "(initial-fact)");
+  return asserted;
+}
+
+// Under tolerance the halt report after a procedure body is left out; the body's
+// locals are released and the caller's restored either way.
+void EvaluateProcActions(void *theEnv, struct defmodule *theModule, EXPRESSION *actions, int localCount,
+                         DATA_OBJECT *result, void (*reporter)(void *)) {
+  static auto engineOwn =
+      original<void (*)(void *, struct defmodule *, EXPRESSION *, int, DATA_OBJECT *, void (*)(void *))>(
+          "EvaluateProcActions");
+  engineOwn(theEnv, theModule, actions, localCount, result, tolerateErrors ? nullptr : reporter);
+}
+
+}  // extern "C"
+#endif

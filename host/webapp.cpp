@@ -1,6 +1,7 @@
 #include "host/webapp.h"
 
 #include "data/data.h"
+#include "host/driver.h"
 #include "host/host.h"
 
 CWebApp theApp;

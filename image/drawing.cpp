@@ -17,10 +17,7 @@ namespace {
 // after the usage line for another count or a name that no image has, and -1
 // after the engine's own report when argument 1 is not a text.
 int checkedImage(int count, const char *usage) {
-  if (argCount() != count) {
-    pagePrint(usage);
-    return -1;
-  }
+  if (!countIs(engine::Count::exactly, count, usage, pagePrint)) return -1;
   int i = imageArgument(1);
   if (i == imageNotFound) pagePrint(usage);
   return i < 0 ? -1 : i;
@@ -29,17 +26,19 @@ int checkedImage(int count, const char *usage) {
 }  // namespace
 
 void ColorPixel() {
-  if (argCount() != 4) return pagePrint("Error: ColorPixel should be called with image name x, y, color index.\n");
+  if (!countIs(engine::Count::exactly, 4, "Error: ColorPixel should be called with image name x, y, color index.\n",
+               pagePrint))
+    return;
   int i = imageArgument(1);
   if (i < 0) return;
-  gdImageSetPixel(gdImages[i], argInt(2), argInt(3), argInt(4));
+  gdImageSetPixel(imageTable.image(i), argInt(2), argInt(3), argInt(4));
 }
 
 void DrawLine() {
   static const char usage[] = "Error: DrawLine should be called with image-name x1 y1 x2 y2 and color-index.\n";
   int i = checkedImage(6, usage);
   if (i < 0) return;
-  gdImageLine(gdImages[i], argInt(2), argInt(3), argInt(4), argInt(5), argInt(6));
+  gdImageLine(imageTable.image(i), argInt(2), argInt(3), argInt(4), argInt(5), argInt(6));
 }
 
 void DrawArc() {
@@ -48,7 +47,7 @@ void DrawArc() {
       "end-angle color.\n";
   int i = checkedImage(8, usage);
   if (i < 0) return;
-  gdImageArc(gdImages[i], argInt(2), argInt(3), argInt(4), argInt(5), argInt(6),
+  gdImageArc(imageTable.image(i), argInt(2), argInt(3), argInt(4), argInt(5), argInt(6),
              argInt(7), argInt(8));
 }
 
@@ -79,7 +78,7 @@ void drawPolygon(const char *usage, void (*draw)(gdImagePtr, gdPointPtr, int, in
   if (i < 0) return;
   gdPoint points[maxPoints];
   readPoints(points, count);
-  draw(gdImages[i], points, count, argInt(2));
+  draw(imageTable.image(i), points, count, argInt(2));
 }
 
 }  // namespace
@@ -112,8 +111,8 @@ void DrawTiledPoly() {
   if (target == imageNotFound || tile == imageNotFound) return pagePrint(usage);
   gdPoint points[maxPoints];
   readPoints(points, count);
-  gdImageSetTile(gdImages[target], gdImages[tile]);
-  gdImageFilledPolygon(gdImages[target], points, count, gdTiled);
+  gdImageSetTile(imageTable.image(target), imageTable.image(tile));
+  gdImageFilledPolygon(imageTable.image(target), points, count, gdTiled);
 }
 
 namespace {
@@ -123,8 +122,8 @@ namespace {
 int pixelQuery(const char *usage, int (*component)(gdImagePtr, int)) {
   int i = checkedImage(3, usage);
   if (i < 0) return -1;
-  int index = gdImageGetPixel(gdImages[i], argInt(2), argInt(3));
-  return component(gdImages[i], index);
+  int index = gdImageGetPixel(imageTable.image(i), argInt(2), argInt(3));
+  return component(imageTable.image(i), index);
 }
 
 int indexOnly(gdImagePtr, int index) { return index; }
@@ -157,7 +156,7 @@ void DrawString() {
     case 5: font = gdFontGetGiant(); break;
     default: return;
   }
-  gdImageString(gdImages[i], font, argInt(3), argInt(4), reinterpret_cast<unsigned char *>(text.data()),
+  gdImageString(imageTable.image(i), font, argInt(3), argInt(4), reinterpret_cast<unsigned char *>(text.data()),
                 argInt(6));
 }
 
@@ -165,9 +164,9 @@ void DrawString() {
 // the colours are numbered from 0 in the order of their MakeColor calls, and
 // colour 0 is the background.
 void MakeColor() {
-  if (argCount() != 4) return pagePrint("Error: MakeColor expects image-name red green blue.\n");
+  if (!countIs(engine::Count::exactly, 4, "Error: MakeColor expects image-name red green blue.\n", pagePrint)) return;
   int i = imageArgument(1);
   if (i < 0) return;
-  if (gdImageColorAllocate(gdImages[i], argInt(2), argInt(3), argInt(4)) == -1)
+  if (gdImageColorAllocate(imageTable.image(i), argInt(2), argInt(3), argInt(4)) == -1)
     pagePrint("Error: too many colors allocated.\n");
 }

@@ -1,8 +1,6 @@
 // The text codec and its two rule-callable functions.
 #include "page/codec.h"
 
-#include <cstdlib>
-
 #include "host/host.h"
 #include "page/page.h"
 
@@ -61,10 +59,7 @@ namespace {
 
 // A wrong count ends the process: exit code 201, the page so far stays.
 std::string codecArgument(const char *countMessage) {
-  if (argCount() != 1) {
-    pagePrint(countMessage);
-    std::exit(201);
-  }
+  if (!countIs(engine::Count::exactly, 1, countMessage, pagePrint)) endRequest(ExitStatus::codecArguments);
   return argText(1);
 }
 

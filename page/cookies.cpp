@@ -20,10 +20,7 @@ std::string environmentValue(const std::string &name) {
 
 void UnmakeCookie() {
   refuseAfterTitle("It is too late to destroy a cookie - cookies can only be affected before the title is set.");
-  if (argCount() != 1) {
-    pagePrint("<bold>UnmakeCookie takes one string argument.</bold>");
-    return;
-  }
+  if (!countIs(engine::Count::exactly, 1, "<bold>UnmakeCookie takes one string argument.</bold>", pagePrint)) return;
   writeHeaderText("Set-Cookie: " + argText(1) + "=REMOVE; expires=Tuesday, 01-Jul-97 10:10:10 GMT; ");
 }
 
@@ -31,10 +28,7 @@ void UnmakeCookie() {
 // rule's own text of the value is left as it was.
 void MakeCookie() {
   refuseAfterTitle(tooLateToCreate);
-  if (argCount() != 2) {
-    pagePrint("<bold>MakeCookie takes two string arguments.</bold>");
-    return;
-  }
+  if (!countIs(engine::Count::exactly, 2, "<bold>MakeCookie takes two string arguments.</bold>", pagePrint)) return;
   std::string value = argText(2);
   quotetopercent(value);
   writeHeaderText("Set-Cookie: " + argText(1) + "=" + value + "; ");
@@ -46,7 +40,7 @@ void MakeCookie() {
 void AssertCookie() {
   std::string value = "NULL";
   refuseAfterTitle(tooLateToCreate);
-  if (argCount() != 2) return;
+  if (!countIs(engine::Count::exactly, 2)) return;
   std::string name = argText(1);
   std::string variable = argText(2);
   if (environmentHas(name.c_str()) && environmentHas(variable.c_str())) value = environmentValue(variable);
@@ -55,10 +49,9 @@ void AssertCookie() {
 }
 
 void *AddChar2String() {
-  if (argCount() != 2) {
-    pagePrint("<bold>AddChar takes two arguments, a string and an ASCII code.</bold>");
+  if (!countIs(engine::Count::exactly, 2, "<bold>AddChar takes two arguments, a string and an ASCII code.</bold>",
+               pagePrint))
     return textResult("");
-  }
   std::string text = argText(1);
   char code = static_cast<char>(argLong(2) & 0xFF);
   if (code != '\0') text += code;
@@ -68,19 +61,15 @@ void *AddChar2String() {
 // One field per word of the value, as the fact text has no quotes around it;
 // a variable that is not set gives the value NULL.
 void AssertEnvironmentVar() {
-  if (argCount() != 1) {
-    pagePrint("<bold>AssertEnvironmentVar takes 1, string argument.</bold>\n");
+  if (!countIs(engine::Count::exactly, 1, "<bold>AssertEnvironmentVar takes 1, string argument.</bold>\n", pagePrint))
     return;
-  }
   std::string name = argText(1);
   assertFact("(" + factWords(name + " " + environmentValue(name)) + ")");
 }
 
 void *GetEnvironmentVar() {
-  if (argCount() != 1) {
-    pagePrint("<bold>GetEnvironmentVar takes one, string argument.</bold>");
+  if (!countIs(engine::Count::exactly, 1, "<bold>GetEnvironmentVar takes one, string argument.</bold>", pagePrint))
     return textResult("");
-  }
   const char *value = std::getenv(argText(1).c_str());
   return textResult(value ? value : "");
 }

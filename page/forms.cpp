@@ -25,6 +25,26 @@ bool formIsOpen(const char *message = noFormField) {
   return false;
 }
 
+// An optional argument of a field function: its type, and the function's own
+// message when the engine refuses it.
+struct OptionalArgument {
+  engine::Type type;
+  const char *message;
+};
+
+// The arguments of FormField and FormArea: the field name, then the optional
+// arguments from position 2 on, each one present checked by the engine, and no
+// more arguments than those.
+template <size_t N>
+bool fieldArguments(const char *function, const char *countMessage, const OptionalArgument (&optional)[N],
+                    const char *tooMany) {
+  if (!checkArgCount(function, engine::Count::atLeast, 1, countMessage, pagePrint)) return false;
+  for (size_t i = 0; i < N; ++i)
+    if (!presentHasType(function, static_cast<int>(i) + 2, optional[i].type, optional[i].message, pagePrint))
+      return false;
+  return countIs(engine::Count::noMoreThan, static_cast<int>(N) + 1, tooMany, pagePrint);
+}
+
 const char *checkedWhen(bool on) { return on ? "CHECKED" : ""; }
 
 // The dump leaves out the facts that must not travel with the form: the three
@@ -102,34 +122,33 @@ void BeginForm() {
     pagePrint("<bold>You are incorrectly trying to nest forms.</bold>");
     return;
   }
-  if (!checkArgCount("BeginForm", engine::Count::atLeast, 1, "<bold>Function BeginForm requires at least one argument.</bold>", pagePrint)) return;
+  if (!checkArgCount("BeginForm", engine::Count::atLeast, 1,
+                     "<bold>Function BeginForm requires at least one argument.</bold>", pagePrint))
+    return;
   pageState.formOpen = 1;
   pagePrint("<FORM METHOD=POST ACTION=\"");
   pagePrint(argText(1) + "\">");
-  if (argCount() >= 2) pagePrint("<INPUT TYPE=\"hidden\" NAME=\"prog_name\" VALUE=\"" + argText(2) + "\">\n");
+  if (argPresent(2)) pagePrint("<INPUT TYPE=\"hidden\" NAME=\"prog_name\" VALUE=\"" + argText(2) + "\">\n");
 }
 
 void FormField() {
-  if (!formIsOpen()) return;
-  if (!checkArgCount("FormField", engine::Count::atLeast, 1, "<bold>FormField must have at least one argument.</bold>", pagePrint)) return;
-  if (!presentHasType("FormField", 2, engine::Type::string,
-                      "Second argument to FormField (the field caption) must be a string", pagePrint) ||
-      !presentHasType("FormField", 3, engine::Type::string,
-                      "Third argument to FormField (the field value) must be a string", pagePrint) ||
-      !presentHasType("FormField", 4, engine::Type::integer,
-                      "Fourth argument to FormField (the field size) must be an integer", pagePrint))
+  static const OptionalArgument optional[] = {
+      {engine::Type::string, "Second argument to FormField (the field caption) must be a string"},
+      {engine::Type::string, "Third argument to FormField (the field value) must be a string"},
+      {engine::Type::integer, "Fourth argument to FormField (the field size) must be an integer"}};
+  if (!formIsOpen() ||
+      !fieldArguments("FormField", "<bold>FormField must have at least one argument.</bold>", optional,
+                      "<bold>FormField can have at most four arguments.</bold>"))
     return;
-  if (argCount() > 4) {
-    pagePrint("<bold>FormField can have at most four arguments.</bold>");
-    return;
-  }
   pagePrintf("%s<INPUT NAME=\"%s\" VALUE=\"%s\" SIZE=\"%d\">", optionalText(2).c_str(), argText(1).c_str(),
              optionalText(3).c_str(), optionalInteger(4, 80));
 }
 
 void HiddenField() {
   if (!formIsOpen()) return;
-  if (!checkArgCount("HiddenField", engine::Count::atLeast, 1, "<bold>HiddenField must have at least one argument.</bold>", pagePrint)) return;
+  if (!checkArgCount("HiddenField", engine::Count::atLeast, 1,
+                     "<bold>HiddenField must have at least one argument.</bold>", pagePrint))
+    return;
   if (!presentHasType("HiddenField", 2, engine::Type::string,
                       "Second argument to HiddenField (the field value) must be a string", pagePrint))
     return;
@@ -137,21 +156,15 @@ void HiddenField() {
 }
 
 void FormArea() {
-  if (!formIsOpen("<bold>You are defining a form area which is in no form.</bold>")) return;
-  if (!checkArgCount("FormArea", engine::Count::atLeast, 1, "<bold>FormArea must have at least one argument.</bold>", pagePrint)) return;
-  if (!presentHasType("FormArea", 2, engine::Type::string,
-                      "Second argument to FormArea (the field caption) must be a string", pagePrint) ||
-      !presentHasType("FormArea", 3, engine::Type::string,
-                      "Third argument to FormArea (the field value) must be a string", pagePrint) ||
-      !presentHasType("FormArea", 4, engine::Type::integer,
-                      "Fourth argument to FormArea (the number of rows) must be an integer", pagePrint) ||
-      !presentHasType("FormArea", 5, engine::Type::integer,
-                      "Fifth argument to FormArea (the number of columns) must be an integer", pagePrint))
+  static const OptionalArgument optional[] = {
+      {engine::Type::string, "Second argument to FormArea (the field caption) must be a string"},
+      {engine::Type::string, "Third argument to FormArea (the field value) must be a string"},
+      {engine::Type::integer, "Fourth argument to FormArea (the number of rows) must be an integer"},
+      {engine::Type::integer, "Fifth argument to FormArea (the number of columns) must be an integer"}};
+  if (!formIsOpen("<bold>You are defining a form area which is in no form.</bold>") ||
+      !fieldArguments("FormArea", "<bold>FormArea must have at least one argument.</bold>", optional,
+                      "<bold>FormArea can have at most five arguments.</bold>"))
     return;
-  if (argCount() > 5) {
-    pagePrint("<bold>FormArea can have at most five arguments.</bold>");
-    return;
-  }
   pagePrintf("%s<TEXTAREA NAME=\"%s\" ROWS=\"%d\" COLS=\"%d\">%s</TEXTAREA>", optionalText(2).c_str(),
              argText(1).c_str(), optionalInteger(4, 80), optionalInteger(5, 80), optionalText(3).c_str());
 }
@@ -161,13 +174,15 @@ void FormArea() {
 // and a caption only and never pre-sets.
 void FormBox() {
   if (!formIsOpen()) return;
-  if (!checkArgCount("FormBox", engine::Count::atLeast, 1, "<bold>FormBox must have at least one argument.", pagePrint)) return;
+  if (!checkArgCount("FormBox", engine::Count::atLeast, 1, "<bold>FormBox must have at least one argument.",
+                     pagePrint))
+    return;
   if (earlierBuild) {
     pagePrint("<INPUT TYPE=\"CHECKBOX\" NAME=\"" + argText(1) + "\" VALUE=\"YES\">" + optionalText(2) + "\n");
     return;
   }
   pagePrint("<INPUT TYPE=\"CHECKBOX\" NAME=\"" + argText(1) + "\" VALUE=\"" + optionalText(3, "YES") + "\" " +
-            checkedWhen(argCount() >= 4) + ">" + optionalText(2) + "\n");
+            checkedWhen(argPresent(4)) + ">" + optionalText(2) + "\n");
 }
 
 // One button per argument from the second (the default included), valued by its
@@ -176,12 +191,14 @@ void FormBox() {
 // carry no text.
 void FormRadio() {
   if (!formIsOpen()) return;
-  bool counted = earlierBuild
-                     ? checkArgCount("FormRadio", engine::Count::atLeast, 2,
-                                   "<bold>FormRadio must have at least two arguments, a name and some values prompt.", pagePrint)
-                     : checkArgCount("FormRadio", engine::Count::atLeast, 3,
-                                   "<bold>FormRadio must have at least three arguments, a name, the default value, "
-                                   "and at least one value prompt.", pagePrint);
+  bool counted =
+      earlierBuild
+          ? checkArgCount("FormRadio", engine::Count::atLeast, 2,
+                          "<bold>FormRadio must have at least two arguments, a name and some values prompt.", pagePrint)
+          : checkArgCount("FormRadio", engine::Count::atLeast, 3,
+                          "<bold>FormRadio must have at least three arguments, a name, the default value, "
+                          "and at least one value prompt.",
+                          pagePrint);
   if (!counted) return;
   std::string name = argText(1);
   int n = argCount();
@@ -200,8 +217,9 @@ void FormRadio() {
 void DefFormRadio() {
   if (!formIsOpen()) return;
   if (!checkArgCount("DefFormRadio", engine::Count::atLeast, 4,
-                   "<bold>DefFormRadio must have at least four arguments, a name, the default value, and at least "
-                   "one prompt/value pair.", pagePrint))  // no closing tag: deliberate
+                     "<bold>DefFormRadio must have at least four arguments, a name, the default value, and at least "
+                     "one prompt/value pair.",  // no closing tag: deliberate
+                     pagePrint))
     return;
   std::string name = argText(1);
   std::string chosen = argText(2);
@@ -214,20 +232,23 @@ void DefFormRadio() {
   }
 }
 
-// A third argument, whatever its value, pre-sets the button.
+// A third argument, whatever its value, pre-sets the button. The count message
+// has no closing tag, deliberately.
 void SingleFormRadio() {
   if (!formIsOpen()) return;
-  if (!checkArgCount("SingleFormRadio", engine::Count::atLeast, 2, "<bold>SingleFormRadio must have two arguments, a name and a value.", pagePrint))
-    return;  // no closing tag: deliberate
+  if (!checkArgCount("SingleFormRadio", engine::Count::atLeast, 2,
+                     "<bold>SingleFormRadio must have two arguments, a name and a value.", pagePrint))
+    return;
   pagePrint("<INPUT TYPE=RADIO NAME=\"" + argText(1) + "\" VALUE=\"" + argText(2) + "\" " +
-            checkedWhen(argCount() >= 3) + ">\n");
+            checkedWhen(argPresent(3)) + ">\n");
 }
 #endif
 
 void FormOption() {
   if (!formIsOpen()) return;
   if (!checkArgCount("FormOption", engine::Count::atLeast, 2,
-                   "<bold>FormOption must have at least two arguments.\nThe caption field can be empty quotes</bold>", pagePrint))
+                     "<bold>FormOption must have at least two arguments.\nThe caption field can be empty quotes</bold>",
+                     pagePrint))
     return;
   pagePrint(argText(2) + "<SELECT NAME=\"" + argText(1) + "\">\n");
   int n = argCount();
@@ -241,8 +262,9 @@ void FormOption() {
 void MultiFormOption() {
   if (!formIsOpen()) return;
   if (!checkArgCount("MFormOption", engine::Count::atLeast, 4,
-                   "<bold>MFormOption must have at least four arguments.\nThe caption field can be empty "
-                   "quotes</bold>", pagePrint))
+                     "<bold>MFormOption must have at least four arguments.\nThe caption field can be empty "
+                     "quotes</bold>",
+                     pagePrint))
     return;
   std::string selected = argText(3);
   pagePrint(argText(2) + "<SELECT NAME=\"" + argText(1) + "\" MULTIPLE>\n");
@@ -261,11 +283,10 @@ void MultiFormOption() {
 // value, dumps the facts: before the buttons, or in the earlier build after them.
 void EndForm() {
   if (!formIsOpen()) return;
-  int n = argCount();
-  if (n > 3) {
-    pagePrint("<bold>EndForm can be called with at most three arguments.</bold>");
+  if (!countIs(engine::Count::noMoreThan, 3, "<bold>EndForm can be called with at most three arguments.</bold>",
+               pagePrint))
     return;
-  }
+  int n = argCount();
   pageState.formOpen = 0;
   if (n == 3 && !earlierBuild) writeHiddenFacts();
   if (n == 0) {
@@ -285,10 +306,9 @@ void EndForm() {
 // Opening tags first to last, the text unescaped, then the closing tags again
 // first to last, deliberately not reversed: letters "bi" give "<b><i>x</b></i>".
 void Write() {
-  int n = argCount();
-  if (n == 0) return;
+  if (!countIs(engine::Count::atLeast, 1)) return;
   std::string text = argText(1);
-  std::string letters = n >= 2 ? argText(2) : std::string();
+  std::string letters = optionalText(2);
   for (char letter : letters) pagePrint(std::string("<") + letter + ">");
   pagePrint(text);
   for (char letter : letters) pagePrint(std::string("</") + letter + ">");

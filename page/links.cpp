@@ -16,10 +16,7 @@ void writeAnchor(const std::string &target, const std::string &text) {
 void writeFixedElement(const char *guardMessage, const char *countName, const char *countMessage,
                        const char *markup) {
   requireTitle(guardMessage);
-  if (!checkArgCount(countName, engine::Count::exactly, 0)) {
-    pagePrint(countMessage);
-    return;
-  }
+  if (!checkArgCount(countName, engine::Count::exactly, 0, countMessage, pagePrint)) return;
   pagePrint(markup);
 }
 
@@ -34,20 +31,17 @@ void writeHeading(int level) {
 
 // The optional size and alignment attributes of a picture, from the argument at
 // position first on: height, width, alignment (the last one not quoted).
-void writeImageAttributes(int count, int first) {
-  if (count >= first) pagePrintf("height=%d ", static_cast<int>(argLong(first)));
-  if (count >= first + 1) pagePrintf("width=%d ", static_cast<int>(argLong(first + 1)));
-  if (count >= first + 2) pagePrint("align=" + argText(first + 2) + " ");
+void writeImageAttributes(int first) {
+  if (argPresent(first)) pagePrintf("height=%d ", argInt(first));
+  if (argPresent(first + 1)) pagePrintf("width=%d ", argInt(first + 1));
+  if (argPresent(first + 2)) pagePrint("align=" + argText(first + 2) + " ");
 }
 
 }  // namespace
 
 void Link() {
   requireTitle("You must first title the page before adding a link");
-  if (!checkArgCount("Link", engine::Count::exactly, 2)) {
-    pagePrint("Error:Link requires two arguments");
-    return;
-  }
+  if (!checkArgCount("Link", engine::Count::exactly, 2, "Error:Link requires two arguments", pagePrint)) return;
   writeAnchor(argText(1), argText(2));
 }
 
@@ -55,10 +49,7 @@ void Link() {
 // cannot call it.
 void writeLink(const std::string &target, const std::string &text) {
   requireTitle("You must first title the page before adding a link");
-  if (!checkArgCount("Link", engine::Count::exactly, 2)) {
-    pagePrint("Error: Link takes 2 arguments");
-    return;
-  }
+  if (!checkArgCount("Link", engine::Count::exactly, 2, "Error: Link takes 2 arguments", pagePrint)) return;
   writeAnchor(target, text);
 }
 
@@ -93,26 +84,21 @@ void LinkGIF() {
     exitNotice(1);
     return;
   }
-  int n = argCount();
-  if (n < 3) {
-    pagePrint("<bold>Function LinkGIF requires at least three arguments.</bold>\n");
+  if (!countIs(engine::Count::atLeast, 3, "<bold>Function LinkGIF requires at least three arguments.</bold>\n",
+               pagePrint))
     return;
-  }
   pagePrint("<a href=\"" + argText(3) + "\"><img src=\"" + argText(1) + "\" ");
-  writeImageAttributes(n, 4);
+  writeImageAttributes(4);
   pagePrint("alt=\"" + argText(2) + "\"></a>\n");
 }
 
 // Before the title the notice halts the run, and the picture is still written.
 void GIF() {
   titleNotice(" add a picture ");
-  int n = argCount();
-  if (n < 2) {
-    pagePrint("<bold>Function GIF requires at least two arguments.</bold>\n");
+  if (!countIs(engine::Count::atLeast, 2, "<bold>Function GIF requires at least two arguments.</bold>\n", pagePrint))
     return;
-  }
   pagePrint("<img src=\"" + argText(1) + "\" ");
-  writeImageAttributes(n, 3);
+  writeImageAttributes(3);
   pagePrint("alt=\"" + argText(2) + "\">\n");
 }
 
@@ -120,9 +106,7 @@ void GIF() {
 // unless the rule program closes it with markup of its own.
 void HTMLColor() {
   titleNotice("set a color ");
-  if (!checkArgCount("color", engine::Count::exactly, 1)) {
-    pagePrint("function 'color' takes exactly one argument\n");
+  if (!checkArgCount("color", engine::Count::exactly, 1, "function 'color' takes exactly one argument\n", pagePrint))
     return;
-  }
   pagePrint("<font color=\"" + argText(1) + "\">\n");
 }

@@ -8,7 +8,8 @@
 
 #include "host/rows.h"
 
-// The start values of the six page attributes.
+// The start values of the six page attributes; the four letters "NULL" of the
+// background image mean none.
 struct PageAttributes {
   const char *bgColor;
   const char *textColor;
@@ -19,16 +20,18 @@ struct PageAttributes {
 };
 extern const PageAttributes defaultAttributes;
 
-// One record per process: the process serves one request.
+// One record per process: the process serves one request. Each field starts as
+// a request starts; reset() puts them all back there (the tests' way to begin a
+// case afresh).
 struct PageState {
   int titleSet = 0;  // the head is written and the header block closed
   std::string pageTitle;
-  std::string bgColor = "#000000";
-  std::string textColor = "#FFFFFF";
-  std::string alinkColor = "#0000FF";
-  std::string vlinkColor = "#00FF00";
-  std::string linkColor = "#666666";
-  std::string tileImage = "NULL";  // the four letters "NULL" mean no background image
+  std::string bgColor = defaultAttributes.bgColor;
+  std::string textColor = defaultAttributes.textColor;
+  std::string alinkColor = defaultAttributes.alinkColor;
+  std::string vlinkColor = defaultAttributes.vlinkColor;
+  std::string linkColor = defaultAttributes.linkColor;
+  std::string tileImage = defaultAttributes.tileImage;  // the four letters "NULL" mean no background image
   int formOpen = 0;
   int tableDepth = 0;
   int rowDepth = 0;
@@ -40,6 +43,8 @@ struct PageState {
   // The last byte written was no line end: the current line of the response is
   // still open.
   bool lineOpen = false;
+
+  void reset() { *this = PageState(); }
 };
 extern PageState pageState;
 

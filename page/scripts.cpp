@@ -38,7 +38,7 @@ std::string joinArguments(const std::vector<std::string> &elements) {
 // True when every argument from first to last passes the engine's string check.
 bool allStrings(const char *functionName, int first, int last) {
   for (int i = first; i <= last; ++i)
-    if (!engine::argTypeCheck(functionName, i, engine::Type::string)) return false;
+    if (!checkArgType(functionName, i, engine::Type::string)) return false;
   return true;
 }
 
@@ -47,6 +47,32 @@ const char *const framesetUsage =
     "\"c1,c2,c3...cn\"\"r11, r12, r13...r1n\" \"cell11.html, cell12.html, cell13.html, ..., cell1n.html\""
     "\"r21, r22, r23...r2n\" \"cell21.html, cell22.html, cell23.html, ..., cell2n.html\"\"r31, r32, "
     "r33...r3n\" \"cell31.html, cell32.html, cell33.html, ..., cell3n.html\")<br><br>";
+
+const char *const popUpCountUsage =
+    "PopUp has been passed an incorrect number of arguments.\nCorrect usage is:\n\n"
+    "(PopUp message OnTrueURL OnFalseURL)\n\n";
+
+const char *const popUpTypeUsage =
+    "PopUp() has been passed incorrect arguments.\nCorrect usage is:\n\nPopUp(message OnTrueURL OnFalseURL)\n\n";
+
+const char *const popUp2CountUsage =
+    "PopUp2 has been passed an incorrect number of arguments.\nCorrect usage is:\n\n(PopUp2 message)\n\n";
+
+const char *const popUp2TypeUsage =
+    "PopUp2() has been passed incorrect arguments.\nCorrect usage is:\n\nPopUp2(message)\n\n";
+
+const char *const bubbleHelpUsage =
+    "BubbleHelp has been passed an incorrect number of arguments.\nCorrect usage is:\t"
+    "(BubbleHelp target message seconds)\n\n";
+
+const char *const marqueeUsage =
+    "Marquee has been passed an incorrect number of arguments.\nCorrect usage is:\t(Marquee message)\n\n";
+
+const char *const statusBarUsage =
+    "Function Status has been passed an incorrect number of arguments.\nCorrect usage is:\t(StatusBar message)\n\n";
+
+const char *const buttonClickUsage =
+    "ButtonClick takes at least two arguments, a caption (string) and the name of a function (string)";
 
 const char *const callAppletCountUsage =
     "CallApplet has been passed an incorrect number of arguments.\nCorrect usage is:\n\n(CallApplet AppletName "
@@ -81,11 +107,12 @@ long long bubbleHelpDelay() {
 // Columns, then per column a rows text and a cells text: a frameset of column
 // framesets, each holding one frame per row.
 void Frameset() {
-  int n = argCount();
-  if (n % 2 == 0 || !allStrings("Frameset", 1, n)) {
+  // Columns, then pairs of a rows text and a cells text.
+  if (!countIsHeadAndPairs(1) || !allStrings("Frameset", 1, argCount())) {
     pagePrint(framesetUsage);
     return;
   }
+  int n = argCount();
   std::string columns = argText(1);
   size_t columnCount = commaItems(columns).size();
   pagePrint("\n<FRAMESET COLS=\"" + columns + "\">\n");
@@ -113,16 +140,8 @@ void Frameset() {
 
 // A confirm dialog: OK loads the first address, Cancel the second.
 void PopUp() {
-  if (argCount() != 3) {
-    pagePrint("PopUp has been passed an incorrect number of arguments.\nCorrect usage is:\n\n"
-              "(PopUp message OnTrueURL OnFalseURL)\n\n");
-    return;
-  }
-  if (!allStrings("PopUp", 1, 3)) {
-    pagePrint("PopUp() has been passed incorrect arguments.\nCorrect usage is:\n\n"
-              "PopUp(message OnTrueURL OnFalseURL)\n\n");
-    return;
-  }
+  if (!countIs(engine::Count::exactly, 3, popUpCountUsage, pagePrint)) return;
+  if (!allStrings("PopUp", 1, 3)) return pagePrint(popUpTypeUsage);
   pagePrint("<SCRIPT LANGUAGE=\"LiveScript\">\nif(confirm(\"" + argText(1) + "\")){\n");
   pagePrint("\twindow.location.replace(\"" + argText(2) + "\")\n");
   pagePrint("}\nelse{\n  window.location.replace(\"" + argText(3) + "\")\n");
@@ -132,14 +151,9 @@ void PopUp() {
 // An alert behind a button: the function boxN shows the message, and the form's
 // one button calls it.
 void PopUp2() {
-  if (argCount() != 1) {
-    pagePrint("PopUp2 has been passed an incorrect number of arguments.\nCorrect usage is:\n\n(PopUp2 message)\n\n");
+  if (!countIs(engine::Count::exactly, 1, popUp2CountUsage, pagePrint) ||
+      !checkArgType("PopUp2", 1, engine::Type::string, popUp2TypeUsage, pagePrint))
     return;
-  }
-  if (!engine::argTypeCheck("PopUp2", 1, engine::Type::string)) {
-    pagePrint("PopUp2() has been passed incorrect arguments.\nCorrect usage is:\n\nPopUp2(message)\n\n");
-    return;
-  }
   int number = ++pageState.popUp2Count;
   pagePrint(formatText("<SCRIPT LANGUAGE=\"JavaScript\">\nfunction box%d() {\n  alert(\"", number) + argText(1) +
             "\");\n}\n</SCRIPT>\n");
@@ -149,23 +163,19 @@ void PopUp2() {
 // An applet with its parameters, each value written by its type, and the
 // fallback text that browsers without applets show.
 void CallApplet() {
-  int n = argCount();
-  if (n < 4 || n % 2 != 0) {
-    pagePrint(callAppletCountUsage);
-    return;
-  }
-  if (!engine::argTypeCheck("CallApplet", 1, engine::Type::string) ||
-      !engine::argTypeCheck("CallApplet", 2, engine::Type::integer) ||
-      !engine::argTypeCheck("CallApplet", 3, engine::Type::integer) ||
-      !engine::argTypeCheck("CallApplet", 4, engine::Type::string)) {
+  // Four arguments, then name and value pairs.
+  if (!countIsHeadAndPairs(4, callAppletCountUsage, pagePrint)) return;
+  if (!checkArgType("CallApplet", 1, engine::Type::string) || !checkArgType("CallApplet", 2, engine::Type::integer) ||
+      !checkArgType("CallApplet", 3, engine::Type::integer) || !checkArgType("CallApplet", 4, engine::Type::string)) {
     pagePrint(callAppletTypeUsage);
     return;
   }
   pagePrint("<APPLET CODEBASE=\"" + argText(4) + "\" CODE=" + argText(1) +
             formatText(" WIDTH=%lld HEIGHT=%lld>\n", argLong(2), argLong(3)));
+  int n = argCount();
   for (int i = 5; i < n; i += 2) {
     pagePrint("<PARAM NAME=" + argText(i) + " ");
-    switch (engine::argKind(i + 1)) {
+    switch (argKind(i + 1)) {
       case engine::Kind::floating: pagePrintf("VALUE=%f>\n", argDouble(i + 1)); break;
       case engine::Kind::integer: pagePrintf("VALUE=%lld>\n", argLong(i + 1)); break;
       case engine::Kind::string: pagePrint("VALUE=\"" + argText(i + 1) + "\">\n"); break;
@@ -181,11 +191,7 @@ void CallApplet() {
 // A link whose mouse-over opens a small window with the message, closed again
 // after the delay.
 void BubbleHelp() {
-  if (argCount() != 3) {
-    pagePrint("BubbleHelp has been passed an incorrect number of arguments.\nCorrect usage is:\t"
-              "(BubbleHelp target message seconds)\n\n");
-    return;
-  }
+  if (!countIs(engine::Count::exactly, 3, bubbleHelpUsage, pagePrint)) return;
   std::string target = argText(1);
   std::string message = argText(2);
   long long delay = bubbleHelpDelay();
@@ -201,10 +207,7 @@ void BubbleHelp() {
 // The status-bar scroller: scrollit_r2l moves the message from the right to the
 // left through the status bar, one column per step, and starts over.
 void Marquee() {
-  if (argCount() != 1) {
-    pagePrint("Marquee has been passed an incorrect number of arguments.\nCorrect usage is:\t(Marquee message)\n\n");
-    return;
-  }
+  if (!countIs(engine::Count::exactly, 1, marqueeUsage, pagePrint)) return;
   std::string message = argText(1);
   pagePrint(
       "<SCRIPT LANGUAGE=\"JavaScript\">\n<!--\n"
@@ -233,18 +236,14 @@ void Marquee() {
 }
 
 void StatusBar() {
-  if (argCount() != 1) {
-    pagePrint("Function Status has been passed an incorrect number of arguments.\nCorrect usage is:\t"
-              "(StatusBar message)\n\n");
-    return;
-  }
+  if (!countIs(engine::Count::exactly, 1, statusBarUsage, pagePrint)) return;
   pagePrint("<script>self.defaultStatus='" + argText(1) + "'; </script>");
 }
 
 // A script function from its name, body and parameter list (a multifield).
 void JSFunction() {
   std::vector<std::string> parameters;
-  if (argCount() >= 3 && !engine::argMultifieldTexts("JSFunction", 3, parameters)) return;
+  if (argPresent(3) && !argMultifieldTexts("JSFunction", 3, parameters)) return;
   std::string name = argText(1);
   std::string body = argText(2);
   pagePrint("<SCRIPT language=\"JavaScript\">\n<!-- hide from old browsers\nfunction " + name + "(" +
@@ -254,10 +253,7 @@ void JSFunction() {
 // A form with one button that calls a script function with the arguments of
 // the multifield. The forms are numbered 1, 3, 5, ... (steps of 2, deliberate).
 void ButtonClick() {
-  if (argCount() < 2) {
-    pagePrint("ButtonClick takes at least two arguments, a caption (string) and the name of a function (string)");
-    return;
-  }
+  if (!countIs(engine::Count::atLeast, 2, buttonClickUsage, pagePrint)) return;
   int number = pageState.buttonClickCount;
   pageState.buttonClickCount += 2;
   // Read one by one, in argument order, so that the engine's messages about them
@@ -265,7 +261,7 @@ void ButtonClick() {
   std::string caption = argText(1);
   std::string function = argText(2);
   std::vector<std::string> arguments;
-  if (argCount() >= 3 && !engine::argMultifieldTexts("ButtonClick", 3, arguments)) return;
+  if (argPresent(3) && !argMultifieldTexts("ButtonClick", 3, arguments)) return;
   pagePrint(formatText("<form name=\"ButForm%d\">\n<input type=\"button\" name=\"Button%d\" value=\"", number, number) +
             caption + "\" onClick=\"" + function + "(" + joinArguments(arguments) + ")\">\n</form>");
 }

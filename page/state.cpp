@@ -1,6 +1,4 @@
 // The page state and the page-order guards.
-#include <cstdlib>
-
 #include "host/host.h"
 #include "page/page.h"
 
@@ -20,7 +18,7 @@ void setDefaultAttributes() {
 void requireTitle(const char *attempted) {
   if (pageState.titleSet) return;
   pagePrint(attempted);
-  if (!earlierBuild) std::exit(23);
+  if (!earlierBuild) endRequest(ExitStatus::beforeTitle);
 }
 
 void exitNotice(int value) {
@@ -46,7 +44,7 @@ void titleNotice(const char *attempted) {
 void refuseAfterTitle(const char *message) {
   if (!pageState.titleSet) return;
   pagePrint(message);
-  if (!earlierBuild) std::exit(22);
+  if (!earlierBuild) endRequest(ExitStatus::afterTitle);
 }
 
 void notePageOutput(const char *text, size_t length) {

@@ -12,6 +12,11 @@ std::string attribute(const char *name, const std::string &value) {
   return std::string(" ") + name + "=\"" + value + "\"";
 }
 
+// The attribute of argument n when the call has it, else nothing.
+std::string optionalAttribute(const char *name, int position) {
+  return argPresent(position) ? attribute(name, argText(position)) : std::string();
+}
+
 const char *const tableBeforeTitle = "You must first title the page before adding a table";
 
 void openTable(const std::string &attributes) {
@@ -38,24 +43,23 @@ void writeRow(const char *cellStart, const char *cellEnd) {
 // and never written.
 void BeginTable() {
   requireTitle(tableBeforeTitle);
-  if (!checkArgCount("BeginTable", engine::Count::noMoreThan, 4)) {
-    pagePrint("<bold>Function BeginTable takes at most four arguments.</bold>");
-    pagePrint("<bold>(background-color border-size text-color width-percentage)</bold>");
+  if (!checkArgCount("BeginTable", engine::Count::noMoreThan, 4,
+                     "<bold>Function BeginTable takes at most four arguments.</bold>"
+                     "<bold>(background-color border-size text-color width-percentage)</bold>",
+                     pagePrint))
     return;
-  }
-  int n = argCount();
-  std::string attributes;
-  if (n >= 1) attributes += attribute("border", argText(1));
-  if (n >= 2) attributes += attribute("width", argText(2));
-  if (n >= 3) attributes += attribute("bgcolor", argText(3));
+  // One by one, in argument order, so that the engine's messages about them come
+  // in that order too.
+  std::string attributes = optionalAttribute("border", 1);
+  attributes += optionalAttribute("width", 2);
+  attributes += optionalAttribute("bgcolor", 3);
   openTable(attributes);
 }
 
 void EndTable() {
-  if (!checkArgCount("EndTable", engine::Count::exactly, 0)) {
-    pagePrint("<bold>Function EndTable takes no arguments.</bold>");
+  if (!checkArgCount("EndTable", engine::Count::exactly, 0, "<bold>Function EndTable takes no arguments.</bold>",
+                     pagePrint))
     return;
-  }
   --pageState.tableDepth;
   pagePrint("</table>");
 }
@@ -64,25 +68,20 @@ void EndTable() {
 // colour is no table attribute. A surplus EndTable leaves tableDepth below 0,
 // and then no table is opened: only a depth of exactly 0 counts as "no table".
 void BeginRow() {
-  int n = argCount();
   if (pageState.tableDepth == 0) {
     wr_log("Bypass from BeginRow");
     requireTitle(tableBeforeTitle);
     openTable("");
   }
-  if (!checkArgCount("BeginRow", engine::Count::noMoreThan, 1)) {
-    pagePrint("<bold>Function BeginRow is of the form (BeginRow optional_color).</bold>");
+  if (!checkArgCount("BeginRow", engine::Count::noMoreThan, 1,
+                     "<bold>Function BeginRow is of the form (BeginRow optional_color).</bold>", pagePrint))
     return;
-  }
   // The blank after the colour attribute is the row tag's own.
-  openRow(n == 1 ? attribute("color", argText(1)) + " " : "");
+  openRow(argPresent(1) ? attribute("color", argText(1)) + " " : "");
 }
 
 void EndRow() {
-  if (argCount() > 0) {
-    pagePrint("<bold>Function EndRow takes no arguments.</bold>");
-    return;
-  }
+  if (!countIs(engine::Count::exactly, 0, "<bold>Function EndRow takes no arguments.</bold>", pagePrint)) return;
   --pageState.rowDepth;
   pagePrint("</tr>");
 }
@@ -97,20 +96,18 @@ void BeginItem() {
     pagePrint("<bold>You are defining a table item for which is in no table.</bold>");  // wording deliberate
     return;
   }
-  int n = argCount();
   if (pageState.rowDepth == 0) {  // the row opened here carries no attributes either
     wr_log("Bypass from Item");
     openRow("");
   }
-  if (n >= 4) {
-    pagePrint("<bold>BeginItem is of the form (BeginItem optional_color num-columns-spanned "
-              "num/%-pixels-wide).</bold>");
+  if (!countIs(engine::Count::noMoreThan, 3,
+               "<bold>BeginItem is of the form (BeginItem optional_color num-columns-spanned "
+               "num/%-pixels-wide).</bold>",
+               pagePrint))
     return;
-  }
-  std::string attributes;
-  if (n >= 1) attributes += attribute("color", argText(1));
-  if (n >= 2) attributes += formatText(" colspan=\"%lld\"", argLong(2));
-  if (n >= 3) attributes += attribute("width", argText(3));
+  std::string attributes = optionalAttribute("color", 1);
+  if (argPresent(2)) attributes += formatText(" colspan=\"%lld\"", argLong(2));
+  attributes += optionalAttribute("width", 3);
   ++pageState.itemDepth;
   pagePrint("<td" + attributes + ">\n");
 }
@@ -126,9 +123,6 @@ void EndItem() {
     wr_log("Ending a table item which was never started.");
     ++pageState.itemDepth;
   }
-  if (argCount() > 0)
-    pagePrint("<bold>EndItem takes no arguments.</bold>");
-  else
-    pagePrint("</td>");
+  if (countIs(engine::Count::exactly, 0, "<bold>EndItem takes no arguments.</bold>", pagePrint)) pagePrint("</td>");
   --pageState.itemDepth;
 }

@@ -4,17 +4,13 @@
 #include "page/page.h"
 
 void setTitle() {
-  int n = argCount();
   pagePrint("\n\n<html>");  // also on a refused call: it ends the header block
-  if (n == 0 || n > 2) {
-    pagePrint("\nfunction 'title' takes at most two arguments");
-    return;
-  }
+  if (!countBetween(1, 2, "\nfunction 'title' takes at most two arguments", pagePrint)) return;
   pageState.pageTitle = argText(1);
   refuseAfterTitle("\nToo late to specify title\n");
   pageState.titleSet = 1;
   pagePrint("\n<HEAD>\n");
-  if (n == 1) pagePrint("\n<META HTTP-EQUIV=\"Pragma\" CONTENT=\"no-cache\">");
+  if (!argPresent(2)) pagePrint("\n<META HTTP-EQUIV=\"Pragma\" CONTENT=\"no-cache\">");
   pagePrint("\n<TITLE>" + pageState.pageTitle + "</TITLE>");
   pagePrint("\n</HEAD>\n\n<BODY ");
   if (pageState.tileImage != "NULL") pagePrint(" background=\"" + pageState.tileImage + "\"\n");
@@ -28,10 +24,7 @@ namespace {
 // Stores argument 1 in one attribute; after the title the BODY tag is written
 // and the value reaches no page, so the call only leaves a log line.
 void setAttribute(std::string &attribute, const char *name, const char *countMessage, const char *lateLine) {
-  if (!checkArgCount(name, engine::Count::exactly, 1))
-    pagePrint(countMessage);
-  else
-    attribute = argText(1);
+  if (checkArgCount(name, engine::Count::exactly, 1, countMessage, pagePrint)) attribute = argText(1);
   if (pageState.titleSet) wr_log(lateLine);
 }
 

@@ -47,7 +47,9 @@ class Case:
     item is not checked. log is the exact text of the log file (KESTRELON.LOG
     unless log_name says otherwise); the earlier build's time stamps are taken
     off each line before the comparison. files maps a file name in the working
-    directory to its expected text after the run (None: must not exist).
+    directory to its expected text after the run (None: must not exist). A
+    files_in value that is callable makes its fixture itself, given the path (a
+    FIFO, a symbolic link).
     """
 
     def __init__(self, name, request, files_in=None, status=0, stdout=None, stdout_re=None,

@@ -44,6 +44,9 @@ def run_case(case, program, build, keep):
         for name, content in case.files_in.items():
             path = os.path.join(work, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
+            if callable(content):  # a fixture that is no plain file: a FIFO, a link
+                content(path)
+                continue
             mode = "wb" if isinstance(content, bytes) else "w"
             with open(path, mode, **({} if mode == "wb" else {"encoding": "latin-1", "newline": ""})) as f:
                 f.write(content)
@@ -67,6 +70,7 @@ def run_case(case, program, build, keep):
             failures.append("standard output does not match %r:\n  got %r" % (pattern, out[:600]))
         expected_log = for_build(case.log, build)
         if expected_log is not None:
+            expected_log = expected_log.replace("{work}", work)
             path = os.path.join(work, case.log_name)
             got = ""
             if os.path.exists(path):

@@ -22,10 +22,10 @@ std::string takeLine(std::string &rest) {
 // zero byte left inside a value.
 void checkList(int counted) {
   int listedCount = 0;
-  for (FieldNode *node = fieldList.head; node; node = node->next) {
+  for (FieldNode *node = request.fieldList.head; node; node = node->next) {
     ++listedCount;
     if (node->value.find('\0') != std::string::npos) __builtin_trap();
-    if (!node->next && node != fieldList.tail) __builtin_trap();
+    if (!node->next && node != request.fieldList.tail) __builtin_trap();
   }
   if (listedCount != counted) __builtin_trap();
 }
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string length = takeLine(rest);
   std::string body = rest;
 
-  freeFieldList();
+  request.reset();
   int count = doGetMethod(query.c_str(), 0);
   checkList(count);
 
@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   count = readFormBody(stream, lengthGiven ? length.c_str() : nullptr, count);
   std::fclose(stream);
   checkList(count);
-  freeFieldList();
+  request.reset();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "host/host.h"
+#include "host/report.h"
 #include "page/page.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The CGI decoders' text routines and the query-string decoder.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -14,16 +15,15 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 Fields listed() {
   Fields fields;
-  for (FieldNode *node = fieldList.head; node; node = node->next) fields.emplace_back(node->name, node->value);
+  for (FieldNode *node = request.fieldList.head; node; node = node->next) fields.emplace_back(node->name, node->value);
   return fields;
 }
 
 Fields decodeQuery(const char *query) {
-  freeFieldList();
-  fieldList.count = 0;
+  request.reset();
   doGetMethod(query, 0);
   Fields fields = listed();
-  freeFieldList();
+  request.reset();
   return fields;
 }
 
@@ -87,17 +87,78 @@ TEST(FormBody, SplitWord) {
 }
 
 TEST(FieldList, RemoveAndReplaceKeepTheTail) {
-  freeFieldList();
+  request.reset();
   doGetMethod("a=1&b=2&c=3", 0);
-  FieldNode *last = fieldList.tail;
+  FieldList &list = request.fieldList;
+  FieldNode *last = list.tail;
   removeField(last);
-  EXPECT_EQ(fieldList.tail->name, "b");
+  EXPECT_EQ(list.tail->name, "b");
   auto *replacement = new FieldNode{"z", "9", nullptr};
-  replaceField(replacement, fieldList.tail);
-  EXPECT_EQ(fieldList.tail, replacement);
+  replaceField(replacement, list.tail);
+  EXPECT_EQ(list.tail, replacement);
   appendField(new FieldNode{"d", "4", nullptr});
   EXPECT_EQ(listed(), (Fields{{"a", "1"}, {"z", "9"}, {"d", "4"}}));
+  request.reset();
+}
+
+// The head's place is taken like any other (the sanitizer build would report
+// the old head as a leak otherwise); a one-field list keeps head and tail on it.
+TEST(FieldList, ReplaceTheHead) {
+  request.reset();
+  doGetMethod("a=1", 0);
+  auto *replacement = new FieldNode{"z", "9", nullptr};
+  replaceField(replacement, request.fieldList.head);
+  EXPECT_EQ(request.fieldList.head, replacement);
+  EXPECT_EQ(request.fieldList.tail, replacement);
+  appendField(new FieldNode{"d", "4", nullptr});
+  EXPECT_EQ(listed(), (Fields{{"z", "9"}, {"d", "4"}}));
+  request.reset();
+}
+
+TEST(FieldList, FreeingLeavesNoFieldsAndACountOf0) {
+  request.reset();
+  request.fieldList.count = doGetMethod("a=1&b=2", 0);
+  ASSERT_EQ(request.fieldList.count, 2);
   freeFieldList();
+  EXPECT_EQ(request.fieldList.count, 0);
+  EXPECT_EQ(request.fieldList.head, nullptr);
+  EXPECT_EQ(request.fieldList.tail, nullptr);
+}
+
+// Numbers of the request read as atoi reads them, held to their range.
+TEST(Numbers, ReadWithinTheirRange) {
+  const struct {
+    const char *text;
+    long expected;
+  } cases[] = {
+      {"42", 42},           {"  -7x", -7},        {"+3", 3},           {"many", 0},
+      {"", 0},              {nullptr, 0},         {"- 5", 0},          {"2147483647", 2147483647},
+      {"2147483648", 2147483647},                 {"99999999999999999999999", 2147483647},
+      {"-2147483648", -2147483648L},              {"-99999999999999999999999", -2147483648L},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(readNumber(c.text, -2147483648L, 2147483647), c.expected) << (c.text ? c.text : "(null)");
+  EXPECT_EQ(readNumber("99999999999999999999999", LONG_MIN, LONG_MAX), LONG_MAX);
+  EXPECT_EQ(readNumber("-99999999999999999999999", LONG_MIN, LONG_MAX), LONG_MIN);
+}
+
+// One reset returns the whole request state to its start values.
+TEST(RequestState, ResetRestoresTheStartValues) {
+  request.reset();
+  doGetMethod("prog_name=x.clp", 0);
+  request.progName = "x.clp";
+  request.progNameGiven = true;
+  request.numRules = 5;
+  request.suppressErrors = 1;
+  request.environmentFactNames.push_back("PATH");
+  request.reset();
+  EXPECT_EQ(request.fieldList.head, nullptr);
+  EXPECT_EQ(request.fieldList.count, 0);
+  EXPECT_EQ(request.progName, "");
+  EXPECT_FALSE(request.progNameGiven);
+  EXPECT_EQ(request.numRules, -1);
+  EXPECT_EQ(request.suppressErrors, 0);
+  EXPECT_TRUE(request.environmentFactNames.empty());
 }
 
 TEST(TextRoutines, TrimCutAndRemoteIdentity) {

@@ -74,20 +74,18 @@ TEST(Framework, FixedAnswers) {
 TEST(FrameworkDeathTest, StartHookKeepsTheProfileKeyAndRegistersOneTemplate) {
   EXPECT_EXIT(
       {
-        // The request's log lines land in the working directory: a scratch one.
+        // The request runs in a scratch directory, which holds its rule file
+        // (named relative to it, as a request names it) and its log lines.
         char directory[] = "/tmp/kestrelon-webapp-XXXXXX";
         if (!mkdtemp(directory) || chdir(directory) != 0) std::exit(2);
-        char rules[] = "/tmp/kestrelon-webapp-XXXXXX/r.clp";
-        std::snprintf(rules, sizeof rules, "%s/r.clp", directory);
-        std::FILE *file = std::fopen(rules, "w");
+        std::FILE *file = std::fopen("r.clp", "w");
         std::fputs("(defrule r => (printout wclips \"x\"))\n", file);
         std::fclose(file);
-        std::string query = std::string("prog_name=") + rules;
         setenv("REQUEST_METHOD", "GET", 1);
-        setenv("QUERY_STRING", query.c_str(), 1);
+        setenv("QUERY_STRING", "prog_name=r.clp", 1);
         if (!std::freopen("/dev/null", "w", stdout)) std::exit(3);
         bool started = theApp.InitInstance();
-        std::remove(rules);
+        std::remove("r.clp");
         bool ok = started && theApp.registryKey() == "Local AppWizard-Generated Applications" &&
                   theApp.recentFileCount() == 0 && theApp.templateCount() == 1 && theApp.Run() == 0;
         std::exit(ok ? 0 : 1);

@@ -2,10 +2,11 @@
 
 from cgicase import (FOOTER, GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, both, error_section,
                      facts_listing, page)
+from enginetext import special_relation, syntax_error
 
 RULES = {"rules.clp": SHOW_FACTS}
-QUOTE_IN_NAME = ("\n[SCANNER1] Encountered End-Of-File while scanning a string\n"
-                 "\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for RHS patterns.\n")
+TEMPLATE_SYNTAX = syntax_error("deftemplate pattern")
+LEFT_OUT = "Request fact left out: its name is not a plain symbol: %s\n"
 RAN = {"r.clp": '(defrule r => (printout wclips "ran" crlf))\n'}
 THREE = {"n.clp": """(defrule a (declare (salience 10)) => (printout wclips "a" crlf))
 (defrule b (declare (salience 9)) => (printout wclips "b" crlf))
@@ -57,32 +58,26 @@ CASES = [
          stdout=facts_page(q("prog_name=rules.clp") + ['(HTTPS "on")', '(PATH_INFO "/p")', '(REMOTE_HOST "h")'],
                            '(prog_name "rules.clp")')),
     # Request facts the engine refuses: its message lands in the page and the rules still run.
-    Case("a field name with a quote gives the engine's message, then the run",
-         POST("prog_name=r.clp&a%22b=1"), RAN, stdout=page(QUOTE_IN_NAME + "ran\n")),
     # A name is not quoted: with a parenthesis it would be a function call that the
     # engine evaluates while it reads the fact. Such a field is left out and logged.
     Case("a field name holding a function call runs nothing",
          POST("prog_name=r.clp&a(remove%22r.clp%22)=1&b)=2"), RAN,
          stdout=page("ran\n"), files={"r.clp": RAN["r.clp"]},
-         log='Request fact left out: its name holds a parenthesis: a(remove"r.clp")\n'
-             'Request fact left out: its name holds a parenthesis: b)\n'),
+         log=LEFT_OUT % 'a(remove"r.clp")' + LEFT_OUT % "b)"),
     # Fields whose names the engine reads otherwise than as an ordered fact's relation
     # get the engine's own messages; the others are ordinary facts that rules match.
     Case("names of a deftemplate, a reserved word and the initial fact; a duplicate",
          GET("prog_name=m.clp&person=Ada&not=1&x=1&x=1&initial-fact=2"),
          {"m.clp": "(deftemplate person (slot name))\n" + SHOW_FACTS +
                    '(defrule s (x ?v&:(stringp ?v)) => (printout wclips "string " ?v crlf))\n'},
-         stdout=page("\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate pattern.\n"
-                     "\n[PATTERN1] The symbol not has special meaning\nand may not be used as a relation name.\n"
-                     "\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate pattern.\n"
-                     "string 1\n" +
+         stdout=page(TEMPLATE_SYNTAX + special_relation("not") + TEMPLATE_SYNTAX + "string 1\n" +
                      facts_listing(*(q("prog_name=m.clp&person=Ada&not=1&x=1&x=1&initial-fact=2") +
                                      ['(prog_name "m.clp")', '(x "1")'])))),
     # Only a server variable fact that repeats an asserted environment fact is
     # dropped; one the engine refused is refused (and reported) once more.
     Case("a server variable named like a deftemplate is refused twice",
          GET("prog_name=t.clp", HTTP_HOST="h"), {"t.clp": "(deftemplate HTTP_HOST (slot v))\n" + SHOW_FACTS},
-         stdout=page("\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate pattern.\n" * 2 +
+         stdout=page(TEMPLATE_SYNTAX * 2 +
                      facts_listing(*(q("prog_name=t.clp") + ['(prog_name "t.clp")'])))),
     Case("a program of several modules gets the same facts",
          GET("prog_name=mod.clp&x=1"),
@@ -113,7 +108,7 @@ CASES = [
          stdout=HEADER + "Set-Cookie: b=x%0D%0ASet-Cookie: evil=1%0A%0A<b>; ran\n" + FOOTER),
     Case("a quote in a COOKIE_ name becomes a percent sign in the header",
          POST('prog_name=r.clp&COOKIE_a%22b=1'), RAN,
-         stdout=HEADER + QUOTE_IN_NAME + "Set-Cookie: a%b=1; ran\n" + FOOTER),
+         stdout=HEADER + "Set-Cookie: a%b=1; ran\n" + FOOTER, log=LEFT_OUT % 'COOKIE_a"b'),
     Case("a lower-case cookie_ field writes no header", GET("prog_name=r.clp&cookie_sid=42"), RAN,
          stdout=page("ran\n")),
     # A missing program.

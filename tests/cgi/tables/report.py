@@ -46,7 +46,7 @@ CASES = [
     Case("HTTP_LOG that is not a .log file is not honoured", GET("x=1", HTTP_LOG="r.clp"), RAN,
          log=NO_PROGRAM_LOG, files={"r.clp": RAN["r.clp"]}),
     Case("a log that cannot be opened loses its lines silently",
-         GET("x=1", HTTP_LOG="no/such/dir.log"), RAN,
+         GET("x=1", HTTP_LOG="dir.log"), dict(RAN, **{"dir.log/keep": ""}),
          stdout=both(lambda b: HEADER + error_section("\n\nNo program specified.", build=b) +
                      ("" if b == "current" else FOOTER)),
          files={"KESTRELON.LOG": None}),

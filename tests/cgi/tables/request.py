@@ -3,7 +3,7 @@
 from cgicase import GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, error_section, facts_listing, page
 
 RULES = {"f.clp": SHOW_FACTS}
-SYNTAX_FIRST_FIELD = "\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for first field of a RHS pattern.\n"
+EMPTY_NAME_LEFT_OUT = "Request fact left out: its name is not a plain symbol: \n"
 
 
 def post_facts(body, fields, length=None, content_type="application/x-www-form-urlencoded"):
@@ -37,10 +37,10 @@ CASES = [
     post("x%41=1", ['(xA "1")']),
     post("a%3Db=c", ['(a "b=c")']),
     post("p=%41%42&q=%zz&r=a%00b", ['(p "AB")', '(q "S")', '(r "a")']),
-    # An empty name makes a fact text that the engine refuses with its own message.
+    # A field with an empty name is left out and logged.
     Case("POST empty name", POST("prog_name=f.clp&name&=v"), RULES,
-         stdout=HEADER + SYNTAX_FIRST_FIELD + post_facts("prog_name=f.clp&name&=v",
-                                                          ['(prog_name "f.clp")', '(name "")'])[len(HEADER):]),
+         stdout=post_facts("prog_name=f.clp&name&=v", ['(prog_name "f.clp")', '(name "")']),
+         log=EMPTY_NAME_LEFT_OUT),
     post("t=50%", ['(t "50%")']),
     post("a=1&a=2", ['(a "1")', '(a "2")']),
     # CONTENT_LENGTH decides how much of the body is read.
@@ -57,8 +57,8 @@ CASES = [
          stdout=HEADER + error_section("\n\nNo program specified."), log=NO_PROGRAM_LOG),
     # Query strings: names are not percent decoded; "&" and "=" runs are skipped.
     Case("GET a=1&&b=2", GET("prog_name=f.clp&a=1&&b=2"), RULES,
-         stdout=HEADER + SYNTAX_FIRST_FIELD + get_facts("prog_name=f.clp&a=1&&b=2",
-                                                         ['(prog_name "f.clp")', '(a "1")'])[len(HEADER):]),
+         stdout=get_facts("prog_name=f.clp&a=1&&b=2", ['(prog_name "f.clp")', '(a "1")']),
+         log=EMPTY_NAME_LEFT_OUT),
     get("x%41=1", ['(x%41 "1")']),
     get("v=%2B&w=a+b", ['(v "+")', '(w "a b")']),
     get("a==b&c=d=e", ['(a "b")', '(c "d=e")']),
@@ -68,7 +68,7 @@ CASES = [
     get("d=%00x&e=%4", ['(d "")', '(e "%4")']),
     Case("GET with &a=1 at the start gives an empty name",
          GET("&a=1&prog_name=f.clp"), RULES,
-         stdout=HEADER + SYNTAX_FIRST_FIELD + get_facts("&a=1&prog_name=f.clp", ['(prog_name "f.clp")'])[len(HEADER):]),
+         stdout=get_facts("&a=1&prog_name=f.clp", ['(prog_name "f.clp")']), log=EMPTY_NAME_LEFT_OUT),
     Case("GET long value grows whole", GET("prog_name=f.clp&v=" + "x" * 3000), RULES,
          stdout=get_facts("prog_name=f.clp&v=" + "x" * 3000, ['(prog_name "f.clp")', '(v "%s")' % ("x" * 3000)])),
     # Requests that no web server sends.

@@ -1,0 +1,31 @@
+// The error page and the log: what only the request host calls.
+#ifndef KESTRELON_HOST_REPORT_H
+#define KESTRELON_HOST_REPORT_H
+
+#include <ctime>
+#include <string>
+
+// Ends the error page.
+void closeErrorPage();
+
+// The earlier build's control field log_file: a plain ".log" file name becomes
+// the log file and switches tracing on.
+void setLogFileFromRequest(const std::string &name);
+
+// Writes the input-error page and ends the request with status 1; nothing calls
+// it.
+[[noreturn]] void inputErrorPage();
+
+// An outside text as it may stand in a log line: each control character (below
+// 32, CR and LF among them) written as "%" and two hexadecimal digits ("%0D",
+// "%0A"), so that no visitor's text can pose as a log line of its own.
+std::string logText(const std::string &text);
+
+// Whether a name ends in ".log", in any case.
+bool hasLogExtension(const std::string &name);
+
+// The earlier build's time stamp of a log line; a time that could not be
+// broken down (null) gives a stamp of zeros.
+std::string logStamp(const std::tm *time);
+
+#endif

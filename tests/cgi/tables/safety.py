@@ -1,0 +1,190 @@
+"""Requests as a hostile visitor crafts them: names that would turn a value into
+rule code, rule files a visitor can write or that would block, log names and log
+texts from the request, numbers the engine cannot hold, fields that stand in for
+derived facts. The file "sentinel" beside the program must survive every one."""
+
+import os
+
+from cgicase import FOOTER, GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, facts_listing, page
+
+SENTINEL = {"sentinel": "keep\n"}
+RULES = dict(SENTINEL, **{"f.clp": SHOW_FACTS + "(defrule pwned (pwned) => (printout wclips \"PWNED\" crlf))\n"})
+LEFT_OUT = "Request fact left out: its name is not a plain symbol: %s\n"
+
+EXAMPLE = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples",
+                            "tables.clp"), encoding="latin-1").read()
+
+
+def log_text(text):
+    """An outside text as a log line carries it: control characters as %XX."""
+    return "".join("%%%02X" % ord(c) if ord(c) < 32 else c for c in text)
+
+
+def left_out(name):
+    """The log line of a name left out: the name as far as its first blank."""
+    return LEFT_OUT % log_text(name.split(" ")[0])
+
+
+def percent(text):
+    """Every byte of a text percent-encoded, as a form body carries it."""
+    return "".join("%%%02X" % ord(c) for c in text)
+
+
+def listing(env, fields):
+    """The fact list of a request: its environment in order, then its form fields."""
+    return page(facts_listing(*(['(%s "%s")' % item for item in env.items()] + fields)))
+
+
+# Names that are no plain symbol, each with a value that would run rule code if
+# the name reached the engine as it stands.
+HOSTILE_NAMES = [
+    ("a double quote", 'x"', "(remove sentinel)) ;"),
+    ("a double quote asserting", 'x"', "(assert (pwned))) ;"),
+    ("a semicolon", "x;", "(remove sentinel)"),
+    ("an opening parenthesis", "x(remove sentinel)", "1"),
+    ("a closing parenthesis", "x)", "(remove sentinel)"),
+    ("an ampersand", "x&y", "(remove sentinel)"),
+    ("a bar", "x|y", "(remove sentinel)"),
+    ("a tilde", "~x", "(remove sentinel)"),
+    ("a less-than sign", "<x", "(remove sentinel)"),
+    ("a control character", "x\x01y", "1"),
+    ("a tab", "x\ty", "1"),
+    ("a line feed", "x\ny", "1"),
+    ("a question mark first", "?x", "1"),
+    ("a dollar and question mark first", "$?x", "1"),
+    ("nothing", "", "(remove sentinel)"),
+]
+
+
+def hostile_post(kind, name, value):
+    body = "prog_name=f.clp&" + percent(name) + "=" + percent(value)
+    env = {"REQUEST_METHOD": "POST", "CONTENT_TYPE": "application/x-www-form-urlencoded",
+           "CONTENT_LENGTH": str(len(body))}
+    return Case("POST name holding %s" % kind, POST(body), RULES, stdout=listing(env, ['(prog_name "f.clp")']),
+                log=left_out(name), files=SENTINEL)
+
+
+def hostile_get(kind, name, value):
+    # A query string's names are not percent decoded: the server passes them raw.
+    query = "prog_name=f.clp&" + name + "=" + percent(value)
+    env = {"REQUEST_METHOD": "GET", "QUERY_STRING": query}
+    return Case("GET name holding %s" % kind, GET(query), RULES, stdout=listing(env, ['(prog_name "f.clp")']),
+                log=left_out(name), files=SENTINEL)
+
+
+CASES = [hostile_post(*row) for row in HOSTILE_NAMES]
+CASES += [hostile_get(*row) for row in HOSTILE_NAMES if "&" not in row[1] and row[1]]
+
+NESTED = "(+" * 50000
+CASES += [
+    Case("a deeply nested value behind a double quote runs nothing",
+         POST("prog_name=f.clp&x%22=" + percent(NESTED)), RULES, status=0,
+         stdout_re=r'^Content-Type: text/html\nf-0 .*\(prog_name "f\.clp"\)\nFor a total of 5 facts\.\n'
+                   + FOOTER + "$",
+         log=LEFT_OUT % 'x"', files=SENTINEL),
+    # Environment names come from the server, which may pass odd header names on.
+    Case("environment names holding a quote or a call are left out",
+         ({"REQUEST_METHOD": "GET", "QUERY_STRING": "prog_name=f.clp", 'X"': "(remove sentinel))",
+           "Y(remove": "sentinel)"}, b""), RULES,
+         stdout=listing({"REQUEST_METHOD": "GET", "QUERY_STRING": "prog_name=f.clp"}, ['(prog_name "f.clp")']),
+         log=LEFT_OUT % 'X"' + LEFT_OUT % "Y(remove", files=SENTINEL),
+    Case("a name cut at a blank stays as it is", POST("prog_name=f.clp&a+(b=1"), RULES,
+         stdout=listing({"REQUEST_METHOD": "POST", "CONTENT_TYPE": "application/x-www-form-urlencoded",
+                         "CONTENT_LENGTH": str(len("prog_name=f.clp&a+(b=1"))},
+                        ['(prog_name "f.clp")', '(a "(b 1")']), log="", files=SENTINEL),
+]
+
+
+# Rule files. A visitor writes the log (a name that fails to load is logged), so
+# the log is never a rule file; nor is anything outside the program's directory
+# or anything but a regular file.
+ATTACK_NAME = "nope(defrule p => (remove sentinel) (Title x))"
+ATTACK_LOG = "\n\nError loading |%s|\n\n" % ATTACK_NAME
+PLANTED = {"planted.clp": '(defrule p => (remove sentinel) (printout wclips "PWNED"))\n'}
+
+
+def refused(name, query_name=None, files_in=None, log_before=""):
+    """A prog_name that fails as a rule file that cannot be opened."""
+    shown = "\n\nError loading |%s|\n" % name
+    return Case("prog_name %r is refused" % name, GET("prog_name=" + (query_name or name)),
+                dict(SENTINEL, **(files_in or {})), status={"current": 66, "earlier": 0},
+                stdout={"current": HEADER + shown, "earlier": page(shown)},
+                log=log_before + shown + "\n", files=SENTINEL)
+
+
+def fifo(path):
+    os.mkfifo(path)
+
+
+def link_to(target):
+    return lambda path: os.symlink(target, path)
+
+
+CASES += [
+    Case("the first request of the log attack logs its text", GET("prog_name=" + ATTACK_NAME.replace(" ", "+")),
+         SENTINEL, status={"current": 66, "earlier": 0}, log=ATTACK_LOG, files=SENTINEL),
+    refused("KESTRELON.LOG", files_in={"KESTRELON.LOG": ATTACK_LOG}, log_before=ATTACK_LOG),
+    refused("kestrelon.log", files_in={"kestrelon.log": PLANTED["planted.clp"]}),
+    refused("any.LoG", files_in={"any.LoG": PLANTED["planted.clp"]}),
+    refused("{work}/planted.clp", files_in=PLANTED),
+    refused("/dev/ptmx"),
+    refused("../planted.clp", files_in=PLANTED),
+    refused("sub/../planted.clp", files_in=dict(PLANTED, **{"sub/x": ""})),
+    refused(".."),
+    refused("fifo.clp", files_in={"fifo.clp": fifo}),
+    refused("stdin.clp", files_in={"stdin.clp": link_to("/dev/stdin")}),
+    refused("null.clp", files_in={"null.clp": link_to("/dev/null")}),
+    # Rule files in subfolders still load, and so do names that merely hold dots.
+    Case("a rule file in a subfolder loads", GET("prog_name=sub/r.clp"),
+         dict(SENTINEL, **{"sub/r.clp": '(defrule r => (printout wclips "ran" crlf))\n'}), stdout=page("ran\n")),
+    Case("a name with two dots that are no path step loads", GET("prog_name=..r..clp"),
+         {"..r..clp": '(defrule r => (printout wclips "ran" crlf))\n'}, stdout=page("ran\n")),
+    Case("a link to a rule file loads", GET("prog_name=l.clp"),
+         {"r.clp": '(defrule r => (printout wclips "ran" crlf))\n', "l.clp": link_to("r.clp")},
+         stdout=page("ran\n")),
+]
+
+
+# Log names from the request stay plain ".log" names in the program's directory,
+# and outside texts in log lines cannot start lines of their own.
+CASES += [
+    Case("HTTP_LOG %r is not honoured" % name, GET("x=1", HTTP_LOG=name), SENTINEL, log=NO_PROGRAM_LOG,
+         files=dict(SENTINEL, **{gone: None}))
+    for name, gone in [("../x.log", "x.log"), ("{work}/abs.log", "abs.log"), ("sub\\x.log", "sub\\x.log"),
+                       ("sub/x.log", "sub/x.log")]
+]
+CASES += [
+    Case("earlier build: log_file with a path is not honoured", GET("x=1&log_file=sub/x.log"),
+         {"sub/keep": ""}, builds="earlier", log=NO_PROGRAM_LOG, files={"sub/x.log": None}),
+    Case("line ends of a rule file name are escaped in its log line",
+         GET("prog_name=nope%0D%0AForged+line%01"), SENTINEL, status={"current": 66, "earlier": 0},
+         stdout={"current": HEADER + "\n\nError loading |nope\r\nForged line\x01|\n",
+                 "earlier": page("\n\nError loading |nope\r\nForged line\x01|\n")},
+         log="\n\nError loading |nope%0D%0AForged line%01|\n\n"),
+    Case("line ends of a left-out name are escaped in its log line",
+         POST("prog_name=f.clp&a(%0D%0AForged=1"), RULES, log=LEFT_OUT % "a(%0D%0AForged"),
+]
+
+
+# Numbers: a cookie word that the engine cannot hold as a number reaches the rules
+# as a string, so the engine writes no overflow warning into the header block.
+CASES += [
+    Case("cookie numbers the engine cannot hold become strings",
+         GET("prog_name=f.clp", HTTP_COOKIE="a=99999999999999999999; b=1e999; c=9223372036854775807; d=1e5"),
+         RULES,
+         stdout=listing({"REQUEST_METHOD": "GET", "QUERY_STRING": "prog_name=f.clp",
+                         "HTTP_COOKIE": "a=99999999999999999999; b=1e999; c=9223372036854775807; d=1e5"},
+                        ['(COOKIE_a "99999999999999999999")', '(COOKIE_b "1e999")',
+                         "(COOKIE_c 9223372036854775807)", "(COOKIE_d 100000.0)", '(prog_name "f.clp")'])),
+    Case("the tables example with a cookie too large to count keeps its headers whole",
+         GET("prog_name=tables.clp", HTTP_COOKIE="visits=99999999999999999999"), {"tables.clp": EXAMPLE},
+         stdout_re=r"^" + HEADER + r"Set-Cookie: visits=1; \n\n<html>\n<HEAD>.*This is your first visit.*"
+                   r"Jupiter.*</table>"),
+    # Form fields cannot stand in for the facts that the example derives.
+    Case("the tables example ignores fields named like its own facts",
+         GET("prog_name=tables.clp&visits=0&next-row=1&planet=1&COOKIE_visits=7"), {"tables.clp": EXAMPLE},
+         stdout_re=r"^" + HEADER + r"Set-Cookie: visits=7; \nSet-Cookie: visits=1; \n\n<html>\n<HEAD>"
+                   r"(?!.*<html>)(?!.*<TITLE>.*<TITLE>).*This is your first visit.*"
+                   r"Mercury.*Venus.*Earth.*Mars.*Jupiter</td><td>\n5\.20</td></tr></table>\n"
+                   r'<p><a href="/cgi-bin/kestrelon\?prog_name=tables.clp">Ask again</a></p>\n' + FOOTER + "$"),
+]
