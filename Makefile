@@ -36,6 +36,7 @@ bench: deps build
 	@bench/request-cost
 	@bench/html-import
 	@bench/fetch
+	@bench/rows-to-facts
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "data/data.h"
 #include "host/driver.h"
 #include "host/host.h"
 #include "host/report.h"
@@ -134,6 +135,7 @@ int runRequest() {
 int StartCLIPS() {
   traceOn = 0;
   traceStep(0, "in StartCLIPS");
+  if (!environmentHas("NODAO")) DAOInitialize();
   if (earlierBuild) {
     startEngine();
     registerLogRouter();

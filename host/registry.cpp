@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "data/data.h"
 #include "host/host.h"
 #include "html/html.h"
 #include "image/image.h"
@@ -19,6 +20,7 @@ RegistrationRows (*const folders[])() = {
     hostRows,
     pageRows,
     imageRows,
+    dataRows,
     htmlRows,
     mailRows,
     netRows,
