@@ -34,6 +34,7 @@ fuzz: deps
 
 bench: deps build
 	@bench/request-cost
+	@bench/request-memory
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "host/host.h"
+#include "host/requestfacts.h"
 
 namespace {
 
@@ -77,6 +78,12 @@ bool isPlainSymbol(const std::string &word) {
   for (char c : word)
     if (isSpecial(c)) return false;
   return true;
+}
+
+bool readsAsSymbol(const std::string &word) {
+  bool integer = false;
+  bool instanceName = word[0] == '[' && word.find(']') != std::string::npos;
+  return isPlainSymbol(word) && !instanceName && word != "=" && word != ":" && !readsAsNumber(word, integer);
 }
 
 std::string quoteFactValue(const std::string &text) {

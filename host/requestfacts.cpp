@@ -49,7 +49,7 @@ bool leftOut(const std::string &relation) {
 void *assertRelationValue(const std::string &relation, const std::string &value) {
   if (leftOut(relation)) return nullptr;
   void *fact = nullptr;
-  if (engine::assertOrderedString(relation.c_str(), value.c_str(), &fact)) return fact;
+  if (readsAsSymbol(relation) && engine::assertOrderedString(relation.c_str(), value.c_str(), &fact)) return fact;
   return assertFact("(" + relation + " " + quoteFactValue(value) + ")");
 }
 
@@ -138,16 +138,16 @@ void assertServerFacts() {
   if (environmentHas("Testing")) traceOn = 1;
 }
 
-void DoFormCookie(std::string &name, const std::string &value) {
+void DoFormCookie(char *name, const char *value) {
   quotetopercent(name);
-  size_t underscore = name.find('_');
-  std::string cookieName = underscore == std::string::npos ? name : name.substr(underscore + 1);
+  const char *underscore = std::strchr(name, '_');
+  std::string cookieName = underscore ? underscore + 1 : name;
   writeHeaderText("Set-Cookie: " + cookieName + "=" + value + "; ");
 }
 
 void assertFormFieldFacts() {
   for (FieldNode *field = request.fieldList.head; field; field = field->next) {
     assertQuotedField(field->name, field->value);
-    if (field->name.compare(0, 7, "COOKIE_") == 0) DoFormCookie(field->name, field->value);
+    if (std::strncmp(field->name, "COOKIE_", 7) == 0) DoFormCookie(field->name, field->value);
   }
 }
