@@ -45,11 +45,18 @@ bool leftOut(const std::string &relation) {
 }
 
 // The quoted fact of one relation and one value, read by the engine from its
-// text only when the quick way does not take the relation.
+// text only when the quick way does not take the relation. The engine's reader
+// lets a backspace inside a string take away the character before it, and no
+// escape keeps it: such a value would reach the rules changed, so its fact is
+// left out (and logged) instead.
 void *assertRelationValue(const std::string &relation, const std::string &value) {
   if (leftOut(relation)) return nullptr;
   void *fact = nullptr;
   if (readsAsSymbol(relation) && engine::assertOrderedString(relation.c_str(), value.c_str(), &fact)) return fact;
+  if (value.find('\b') != std::string::npos) {
+    wr_log("Request fact left out: its value holds a backspace: " + logText(relation));
+    return nullptr;
+  }
   return assertFact("(" + relation + " " + quoteFactValue(value) + ")");
 }
 
