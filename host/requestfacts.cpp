@@ -103,6 +103,9 @@ void assertNameValueList(char **list) {
 // fact that the engine refused is not among them, so that its server variable
 // fact meets the same refusal (and the same message) again.
 void assertEnvironmentFacts() {
+  size_t entries = 0;
+  for (char **entry = environ; entry && *entry; ++entry) ++entries;
+  request.environmentFactNames.reserve(entries);
   for (char **entry = environ; entry && *entry; ++entry) {
     const char *equals = std::strchr(*entry, '=');
     if (assertNameValue(*entry) && equals)

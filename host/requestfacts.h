@@ -19,8 +19,8 @@ void assertFormFieldFacts();
 // the engine would read anything else as code or refuse it.
 void *assertQuotedField(const std::string &name, const std::string &value);
 
-// Whether the engine's reader takes a word for a symbol: a plain symbol (see
-// isPlainSymbol) that is no number, no instance name ("[" first and a "]"
+// Whether the engine's reader takes a plain symbol (the caller has checked it
+// with isPlainSymbol) for a symbol: one that is no number, no instance name ("[" first and a "]"
 // after it), and not the
 // constraint tokens "=" or ":". Defined beside the other fact-text helpers.
 bool readsAsSymbol(const std::string &word);

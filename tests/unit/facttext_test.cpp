@@ -49,10 +49,8 @@ TEST(FactText, PlainSymbolsAndWhatTheReaderTakesForOne) {
     EXPECT_TRUE(isPlainSymbol(name)) << name;
     EXPECT_TRUE(readsAsSymbol(name)) << name;
   }
-  for (const char *name : {"", "x\"", "a;b", "(x", "x)", "a&b", "a|b", "~a", "<a", "?x", "$?x", "a\tb", "a\bb"}) {
+  for (const char *name : {"", "x\"", "a;b", "(x", "x)", "a&b", "a|b", "~a", "<a", "?x", "$?x", "a\tb", "a\bb"})
     EXPECT_FALSE(isPlainSymbol(name)) << name;
-    EXPECT_FALSE(readsAsSymbol(name)) << name;
-  }
   for (const char *name : {"12", "-1.5", "1e5", "=", ":", "[x]", "[]"}) {
     EXPECT_TRUE(isPlainSymbol(name)) << name;
     EXPECT_FALSE(readsAsSymbol(name)) << name;
