@@ -45,7 +45,7 @@ bool countBetween(int least, int most, const char *message, ReportMessage report
 bool countIsHeadAndPairs(int head);
 bool countIsHeadAndPairs(int head, const char *message, ReportMessage report);
 
-// The engine's type check of argument n (also a missing one fails it).
+// The engine's type check of argument n.
 bool checkArgType(const char *functionName, int position, engine::Type type);
 bool checkArgType(const char *functionName, int position, engine::Type type, const char *message,
                   ReportMessage report);

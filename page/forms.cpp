@@ -25,6 +25,26 @@ bool formIsOpen(const char *message = noFormField) {
   return false;
 }
 
+// An optional argument of a field function: its type, and the function's own
+// message when the engine refuses it.
+struct OptionalArgument {
+  engine::Type type;
+  const char *message;
+};
+
+// The arguments of FormField and FormArea: the field name, then the optional
+// arguments from position 2 on, each one present checked by the engine, and no
+// more arguments than those.
+template <size_t N>
+bool fieldArguments(const char *function, const char *countMessage, const OptionalArgument (&optional)[N],
+                    const char *tooMany) {
+  if (!checkArgCount(function, engine::Count::atLeast, 1, countMessage, pagePrint)) return false;
+  for (size_t i = 0; i < N; ++i)
+    if (!presentHasType(function, static_cast<int>(i) + 2, optional[i].type, optional[i].message, pagePrint))
+      return false;
+  return countIs(engine::Count::noMoreThan, static_cast<int>(N) + 1, tooMany, pagePrint);
+}
+
 const char *checkedWhen(bool on) { return on ? "CHECKED" : ""; }
 
 // The dump leaves out the facts that must not travel with the form: the three
@@ -112,18 +132,13 @@ void BeginForm() {
 }
 
 void FormField() {
-  if (!formIsOpen()) return;
-  if (!checkArgCount("FormField", engine::Count::atLeast, 1, "<bold>FormField must have at least one argument.</bold>",
-                     pagePrint))
-    return;
-  if (!presentHasType("FormField", 2, engine::Type::string,
-                      "Second argument to FormField (the field caption) must be a string", pagePrint) ||
-      !presentHasType("FormField", 3, engine::Type::string,
-                      "Third argument to FormField (the field value) must be a string", pagePrint) ||
-      !presentHasType("FormField", 4, engine::Type::integer,
-                      "Fourth argument to FormField (the field size) must be an integer", pagePrint))
-    return;
-  if (!countIs(engine::Count::noMoreThan, 4, "<bold>FormField can have at most four arguments.</bold>", pagePrint))
+  static const OptionalArgument optional[] = {
+      {engine::Type::string, "Second argument to FormField (the field caption) must be a string"},
+      {engine::Type::string, "Third argument to FormField (the field value) must be a string"},
+      {engine::Type::integer, "Fourth argument to FormField (the field size) must be an integer"}};
+  if (!formIsOpen() ||
+      !fieldArguments("FormField", "<bold>FormField must have at least one argument.</bold>", optional,
+                      "<bold>FormField can have at most four arguments.</bold>"))
     return;
   pagePrintf("%s<INPUT NAME=\"%s\" VALUE=\"%s\" SIZE=\"%d\">", optionalText(2).c_str(), argText(1).c_str(),
              optionalText(3).c_str(), optionalInteger(4, 80));
@@ -141,20 +156,14 @@ void HiddenField() {
 }
 
 void FormArea() {
-  if (!formIsOpen("<bold>You are defining a form area which is in no form.</bold>")) return;
-  if (!checkArgCount("FormArea", engine::Count::atLeast, 1, "<bold>FormArea must have at least one argument.</bold>",
-                     pagePrint))
-    return;
-  if (!presentHasType("FormArea", 2, engine::Type::string,
-                      "Second argument to FormArea (the field caption) must be a string", pagePrint) ||
-      !presentHasType("FormArea", 3, engine::Type::string,
-                      "Third argument to FormArea (the field value) must be a string", pagePrint) ||
-      !presentHasType("FormArea", 4, engine::Type::integer,
-                      "Fourth argument to FormArea (the number of rows) must be an integer", pagePrint) ||
-      !presentHasType("FormArea", 5, engine::Type::integer,
-                      "Fifth argument to FormArea (the number of columns) must be an integer", pagePrint))
-    return;
-  if (!countIs(engine::Count::noMoreThan, 5, "<bold>FormArea can have at most five arguments.</bold>", pagePrint))
+  static const OptionalArgument optional[] = {
+      {engine::Type::string, "Second argument to FormArea (the field caption) must be a string"},
+      {engine::Type::string, "Third argument to FormArea (the field value) must be a string"},
+      {engine::Type::integer, "Fourth argument to FormArea (the number of rows) must be an integer"},
+      {engine::Type::integer, "Fifth argument to FormArea (the number of columns) must be an integer"}};
+  if (!formIsOpen("<bold>You are defining a form area which is in no form.</bold>") ||
+      !fieldArguments("FormArea", "<bold>FormArea must have at least one argument.</bold>", optional,
+                      "<bold>FormArea can have at most five arguments.</bold>"))
     return;
   pagePrintf("%s<TEXTAREA NAME=\"%s\" ROWS=\"%d\" COLS=\"%d\">%s</TEXTAREA>", optionalText(2).c_str(),
              argText(1).c_str(), optionalInteger(4, 80), optionalInteger(5, 80), optionalText(3).c_str());

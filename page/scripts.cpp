@@ -48,6 +48,32 @@ const char *const framesetUsage =
     "\"r21, r22, r23...r2n\" \"cell21.html, cell22.html, cell23.html, ..., cell2n.html\"\"r31, r32, "
     "r33...r3n\" \"cell31.html, cell32.html, cell33.html, ..., cell3n.html\")<br><br>";
 
+const char *const popUpCountUsage =
+    "PopUp has been passed an incorrect number of arguments.\nCorrect usage is:\n\n"
+    "(PopUp message OnTrueURL OnFalseURL)\n\n";
+
+const char *const popUpTypeUsage =
+    "PopUp() has been passed incorrect arguments.\nCorrect usage is:\n\nPopUp(message OnTrueURL OnFalseURL)\n\n";
+
+const char *const popUp2CountUsage =
+    "PopUp2 has been passed an incorrect number of arguments.\nCorrect usage is:\n\n(PopUp2 message)\n\n";
+
+const char *const popUp2TypeUsage =
+    "PopUp2() has been passed incorrect arguments.\nCorrect usage is:\n\nPopUp2(message)\n\n";
+
+const char *const bubbleHelpUsage =
+    "BubbleHelp has been passed an incorrect number of arguments.\nCorrect usage is:\t"
+    "(BubbleHelp target message seconds)\n\n";
+
+const char *const marqueeUsage =
+    "Marquee has been passed an incorrect number of arguments.\nCorrect usage is:\t(Marquee message)\n\n";
+
+const char *const statusBarUsage =
+    "Function Status has been passed an incorrect number of arguments.\nCorrect usage is:\t(StatusBar message)\n\n";
+
+const char *const buttonClickUsage =
+    "ButtonClick takes at least two arguments, a caption (string) and the name of a function (string)";
+
 const char *const callAppletCountUsage =
     "CallApplet has been passed an incorrect number of arguments.\nCorrect usage is:\n\n(CallApplet AppletName "
     "Width Height CodeBase [Param1 Value1 [Param2 Value2] ...])\n\n";
@@ -114,16 +140,8 @@ void Frameset() {
 
 // A confirm dialog: OK loads the first address, Cancel the second.
 void PopUp() {
-  if (!countIs(engine::Count::exactly, 3,
-               "PopUp has been passed an incorrect number of arguments.\nCorrect usage is:\n\n"
-               "(PopUp message OnTrueURL OnFalseURL)\n\n",
-               pagePrint))
-    return;
-  if (!allStrings("PopUp", 1, 3)) {
-    pagePrint("PopUp() has been passed incorrect arguments.\nCorrect usage is:\n\n"
-              "PopUp(message OnTrueURL OnFalseURL)\n\n");
-    return;
-  }
+  if (!countIs(engine::Count::exactly, 3, popUpCountUsage, pagePrint)) return;
+  if (!allStrings("PopUp", 1, 3)) return pagePrint(popUpTypeUsage);
   pagePrint("<SCRIPT LANGUAGE=\"LiveScript\">\nif(confirm(\"" + argText(1) + "\")){\n");
   pagePrint("\twindow.location.replace(\"" + argText(2) + "\")\n");
   pagePrint("}\nelse{\n  window.location.replace(\"" + argText(3) + "\")\n");
@@ -133,12 +151,8 @@ void PopUp() {
 // An alert behind a button: the function boxN shows the message, and the form's
 // one button calls it.
 void PopUp2() {
-  if (!countIs(engine::Count::exactly, 1,
-               "PopUp2 has been passed an incorrect number of arguments.\nCorrect usage is:\n\n(PopUp2 message)\n\n",
-               pagePrint) ||
-      !checkArgType("PopUp2", 1, engine::Type::string,
-                    "PopUp2() has been passed incorrect arguments.\nCorrect usage is:\n\nPopUp2(message)\n\n",
-                    pagePrint))
+  if (!countIs(engine::Count::exactly, 1, popUp2CountUsage, pagePrint) ||
+      !checkArgType("PopUp2", 1, engine::Type::string, popUp2TypeUsage, pagePrint))
     return;
   int number = ++pageState.popUp2Count;
   pagePrint(formatText("<SCRIPT LANGUAGE=\"JavaScript\">\nfunction box%d() {\n  alert(\"", number) + argText(1) +
@@ -177,11 +191,7 @@ void CallApplet() {
 // A link whose mouse-over opens a small window with the message, closed again
 // after the delay.
 void BubbleHelp() {
-  if (!countIs(engine::Count::exactly, 3,
-               "BubbleHelp has been passed an incorrect number of arguments.\nCorrect usage is:\t"
-               "(BubbleHelp target message seconds)\n\n",
-               pagePrint))
-    return;
+  if (!countIs(engine::Count::exactly, 3, bubbleHelpUsage, pagePrint)) return;
   std::string target = argText(1);
   std::string message = argText(2);
   long long delay = bubbleHelpDelay();
@@ -197,10 +207,7 @@ void BubbleHelp() {
 // The status-bar scroller: scrollit_r2l moves the message from the right to the
 // left through the status bar, one column per step, and starts over.
 void Marquee() {
-  if (!countIs(engine::Count::exactly, 1,
-               "Marquee has been passed an incorrect number of arguments.\nCorrect usage is:\t(Marquee message)\n\n",
-               pagePrint))
-    return;
+  if (!countIs(engine::Count::exactly, 1, marqueeUsage, pagePrint)) return;
   std::string message = argText(1);
   pagePrint(
       "<SCRIPT LANGUAGE=\"JavaScript\">\n<!--\n"
@@ -229,11 +236,7 @@ void Marquee() {
 }
 
 void StatusBar() {
-  if (!countIs(engine::Count::exactly, 1,
-               "Function Status has been passed an incorrect number of arguments.\nCorrect usage is:\t"
-               "(StatusBar message)\n\n",
-               pagePrint))
-    return;
+  if (!countIs(engine::Count::exactly, 1, statusBarUsage, pagePrint)) return;
   pagePrint("<script>self.defaultStatus='" + argText(1) + "'; </script>");
 }
 
@@ -250,10 +253,7 @@ void JSFunction() {
 // A form with one button that calls a script function with the arguments of
 // the multifield. The forms are numbered 1, 3, 5, ... (steps of 2, deliberate).
 void ButtonClick() {
-  if (!countIs(engine::Count::atLeast, 2,
-               "ButtonClick takes at least two arguments, a caption (string) and the name of a function (string)",
-               pagePrint))
-    return;
+  if (!countIs(engine::Count::atLeast, 2, buttonClickUsage, pagePrint)) return;
   int number = pageState.buttonClickCount;
   pageState.buttonClickCount += 2;
   // Read one by one, in argument order, so that the engine's messages about them

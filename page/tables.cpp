@@ -12,6 +12,11 @@ std::string attribute(const char *name, const std::string &value) {
   return std::string(" ") + name + "=\"" + value + "\"";
 }
 
+// The attribute of argument n when the call has it, else nothing.
+std::string optionalAttribute(const char *name, int position) {
+  return argPresent(position) ? attribute(name, argText(position)) : std::string();
+}
+
 const char *const tableBeforeTitle = "You must first title the page before adding a table";
 
 void openTable(const std::string &attributes) {
@@ -43,10 +48,11 @@ void BeginTable() {
                      "<bold>(background-color border-size text-color width-percentage)</bold>",
                      pagePrint))
     return;
-  std::string attributes;
-  if (argPresent(1)) attributes += attribute("border", argText(1));
-  if (argPresent(2)) attributes += attribute("width", argText(2));
-  if (argPresent(3)) attributes += attribute("bgcolor", argText(3));
+  // One by one, in argument order, so that the engine's messages about them come
+  // in that order too.
+  std::string attributes = optionalAttribute("border", 1);
+  attributes += optionalAttribute("width", 2);
+  attributes += optionalAttribute("bgcolor", 3);
   openTable(attributes);
 }
 
@@ -99,10 +105,9 @@ void BeginItem() {
                "num/%-pixels-wide).</bold>",
                pagePrint))
     return;
-  std::string attributes;
-  if (argPresent(1)) attributes += attribute("color", argText(1));
+  std::string attributes = optionalAttribute("color", 1);
   if (argPresent(2)) attributes += formatText(" colspan=\"%lld\"", argLong(2));
-  if (argPresent(3)) attributes += attribute("width", argText(3));
+  attributes += optionalAttribute("width", 3);
   ++pageState.itemDepth;
   pagePrint("<td" + attributes + ">\n");
 }

@@ -13,6 +13,12 @@ namespace {
 // not grow with the text; a replacement that crosses the mark stays whole.
 constexpr size_t pieceSize = 1024;
 
+const char *const printUsage =
+    "Print has been passed an incorrect number of arguments.\nCorrect usage is:\t(Print string)\n\n";
+
+const char *const dumpFileUsage =
+    "DumpFile has been passed an incorrect number of arguments.\nCorrect usage is:\t(DumpFile filename)\n\n";
+
 // DumpFile copies a file in pieces of at most this many characters.
 constexpr size_t dumpPieceSize = 255;
 
@@ -48,10 +54,7 @@ void HTMLWriteText(const std::string &text) {
 }
 
 void HTMLWrite() {
-  if (!countIs(engine::Count::exactly, 1,
-               "Print has been passed an incorrect number of arguments.\nCorrect usage is:\t(Print string)\n\n",
-               pagePrint))
-    return;
+  if (!countIs(engine::Count::exactly, 1, printUsage, pagePrint)) return;
   HTMLWriteText(argText(1));
 }
 
@@ -59,10 +62,7 @@ void HTMLWrite() {
 // characters or at the end of the file, each followed by one added line end. A
 // read error ends the dump where it happened.
 void DumpFile() {
-  if (!countIs(engine::Count::exactly, 1,
-               "DumpFile has been passed an incorrect number of arguments.\nCorrect usage is:\t(DumpFile filename)\n\n",
-               pagePrint))
-    return;
+  if (!countIs(engine::Count::exactly, 1, dumpFileUsage, pagePrint)) return;
   std::string name = argText(1);
   std::FILE *file = std::fopen(name.c_str(), "r");
   if (!file) {

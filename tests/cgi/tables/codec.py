@@ -1,12 +1,12 @@
 """The text codec's rule functions: code texts, the round trip, exit status 201."""
 
-from pagecase import AFTER, HALT, T, not_text_message, rules_case
+from functools import partial
 
-MISSING = "\n[EXPRNPSR3] Missing function declaration for %s.\n\nERROR:\n(defrule MAIN::r\n   =>\n   (Title \"T\")\n"
+from enginetext import missing_function
+from pagecase import AFTER, HALT, not_text_message, rules_case
 
-
-def case(name, actions, body, **kw):
-    return rules_case(name, '(Title "T") ' + actions, T + body, builds="current", **kw)
+# The rule's actions come after the title; only the current build has the codec.
+case = partial(rules_case, titled=True, builds="current")
 
 
 def show(*calls):
@@ -44,4 +44,6 @@ for function in ("Compress", "UnCompress"):
                           "before|%s takes one argument, a string." % function, status=201))
     CASES.append(rules_case("%s is absent from the earlier build" % function,
                             '(Title "T") (printout wclips (%s "a"))' % function,
-                            MISSING % function + "   (printout wclips (%s\n" % function, builds="earlier"))
+                            missing_function(function)
+                            + '(defrule MAIN::r\n   =>\n   (Title "T")\n   (printout wclips (%s\n' % function,
+                            builds="earlier"))

@@ -4,6 +4,7 @@ environment values (one field per word, never an expression), AddChar."""
 import os
 
 from cgicase import GET, HEADER, SHOW_FACTS, Case, facts_listing
+from enginetext import missing_function
 from pagecase import AFTER, T, rules_case
 
 LATE_CREATE = "It is too late to create a cookie - cookies must be created before the title is set."
@@ -95,8 +96,8 @@ CASES += [
                T + "abc|ab|abA|x!|<bold>AddChar takes two arguments, a string and an ASCII code.</bold>|",
                builds="current"),
     rules_case("AddChar is absent from the earlier build", '(Title "T") (printout wclips (AddChar "ab" 99))',
-               "\n[EXPRNPSR3] Missing function declaration for AddChar.\n\nERROR:\n(defrule MAIN::r\n   =>\n"
-               '   (Title "T")\n   (printout wclips (AddChar\n', builds="earlier"),
+               missing_function("AddChar") + '(defrule MAIN::r\n   =>\n   (Title "T")\n   (printout wclips (AddChar\n',
+               builds="earlier"),
 
     # The example: the first answer sets the cookie, the next request shows it.
     Case("example: first visit sets the cookie", GET("prog_name=tables.clp"), {"tables.clp": EXAMPLE},

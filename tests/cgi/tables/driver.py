@@ -2,8 +2,10 @@
 
 from cgicase import (FOOTER, GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, both, error_section,
                      facts_listing, page)
+from enginetext import special_relation, syntax_error
 
 RULES = {"rules.clp": SHOW_FACTS}
+TEMPLATE_SYNTAX = syntax_error("deftemplate pattern")
 LEFT_OUT = "Request fact left out: its name is not a plain symbol: %s\n"
 RAN = {"r.clp": '(defrule r => (printout wclips "ran" crlf))\n'}
 THREE = {"n.clp": """(defrule a (declare (salience 10)) => (printout wclips "a" crlf))
@@ -68,17 +70,14 @@ CASES = [
          GET("prog_name=m.clp&person=Ada&not=1&x=1&x=1&initial-fact=2"),
          {"m.clp": "(deftemplate person (slot name))\n" + SHOW_FACTS +
                    '(defrule s (x ?v&:(stringp ?v)) => (printout wclips "string " ?v crlf))\n'},
-         stdout=page("\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate pattern.\n"
-                     "\n[PATTERN1] The symbol not has special meaning\nand may not be used as a relation name.\n"
-                     "\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate pattern.\n"
-                     "string 1\n" +
+         stdout=page(TEMPLATE_SYNTAX + special_relation("not") + TEMPLATE_SYNTAX + "string 1\n" +
                      facts_listing(*(q("prog_name=m.clp&person=Ada&not=1&x=1&x=1&initial-fact=2") +
                                      ['(prog_name "m.clp")', '(x "1")'])))),
     # Only a server variable fact that repeats an asserted environment fact is
     # dropped; one the engine refused is refused (and reported) once more.
     Case("a server variable named like a deftemplate is refused twice",
          GET("prog_name=t.clp", HTTP_HOST="h"), {"t.clp": "(deftemplate HTTP_HOST (slot v))\n" + SHOW_FACTS},
-         stdout=page("\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate pattern.\n" * 2 +
+         stdout=page(TEMPLATE_SYNTAX * 2 +
                      facts_listing(*(q("prog_name=t.clp") + ['(prog_name "t.clp")'])))),
     Case("a program of several modules gets the same facts",
          GET("prog_name=mod.clp&x=1"),

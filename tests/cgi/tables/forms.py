@@ -3,6 +3,7 @@ dump, and Write. Misuse that a form function finds itself writes its message and
 the run goes on; a count or type that the engine refuses halts it."""
 
 from cgicase import GET, both
+from enginetext import missing_argument_message, missing_function
 from pagecase import HALTED, SECOND, count_message, page_case, trace, type_message
 
 FORM = '<FORM METHOD=POST ACTION="/cgi-bin/kestrelon">'
@@ -208,9 +209,8 @@ CASES += [
             '<INPUT TYPE=RADIO NAME="r" VALUE="1" >One\n<INPUT TYPE=RADIO NAME="r" VALUE="2" >Two\n' + SECOND,
             builds="current"),
     in_form("DefFormRadio with a prompt that lacks its value", '(DefFormRadio r "1" "One" "1" "Two")',
-            '<INPUT TYPE=RADIO NAME="r" VALUE="1" CHECKED>One\n'
-            "[ARGACCES3] Function RtnLexeme received a request from function DefFormRadio for argument #6 which "
-            'is non-existent\n<INPUT TYPE=RADIO NAME="r" VALUE="" >Two\n' + HALTED, builds="current"),
+            '<INPUT TYPE=RADIO NAME="r" VALUE="1" CHECKED>One\n' + missing_argument_message("DefFormRadio", 6)
+            + '<INPUT TYPE=RADIO NAME="r" VALUE="" >Two\n' + HALTED, builds="current"),
     in_form("DefFormRadio with three arguments", '(DefFormRadio r "1" "One")',
             count_message("DefFormRadio", "at least", 4)
             + "<bold>DefFormRadio must have at least four arguments, a name, the default value, and at least one "
@@ -247,8 +247,7 @@ CASES += [
     # The earlier build lacks three of the functions: its rule file cannot use them.
     page_case("The earlier build lacks DefFormRadio, SingleFormRadio and MFormOption",
               "(DefFormRadio r 1 a 1)) (defrule r2 => (SingleFormRadio r v)) (defrule r3 => (MFormOption n c a a)",
-              "".join("\n[EXPRNPSR3] Missing function declaration for %s.\n\nERROR:\n(defrule MAIN::%s\n   =>\n"
-                      "   (%s\n" % (name, rule, name)
+              "".join(missing_function(name) + "(defrule MAIN::%s\n   =>\n   (%s\n" % (rule, name)
                       for name, rule in [("DefFormRadio", "r"), ("SingleFormRadio", "r2"), ("MFormOption", "r3")])
               + SECOND, title=False, builds="earlier"),
 ]

@@ -7,17 +7,15 @@ the cases also check some pixels, colours and text cells on their own.
 
 import math
 
-from cgicase import FOOTER, GET, HEADER, Case, page, title_head
+from cgicase import title_head
+from enginetext import halted, not_text_message
 from gifimage import Drawing, Picture, decode, font_cell, read, same_picture
+from pagecase import one_rule, rule_case
 
 
 def rules(*calls):
-    """A rule file whose one rule makes the calls in order."""
-    return {"r.clp": "(defrule r =>\n  " + "\n  ".join(calls) + ")\n"}
-
-
-def request():
-    return GET("prog_name=r.clp")
+    """The text of a rule file whose one rule makes the calls in order, one a line."""
+    return one_rule(*calls, separator="\n  ")
 
 
 def quoted(text):
@@ -282,115 +280,112 @@ def by_build(current, earlier):
 
 
 CASES = [
-    Case("every primitive drawn, the pixels read back, and saved", request(), rules(*PRIMITIVE_CALLS),
-         stdout=page("2 255 128 255 0\n"),
-         files={"pic.gif": all_of(same_picture(PRIMITIVES), text_in_cells, pixels_are({
-             (0, 0): BLACK, (2, 2): RED, (30, 10): RED, (16, 6): RED,
-             (34, 2): BLACK, (60, 2): BLACK, (47, 14): BLACK, (47, 8): WHITE,
-             (11, 18): GREEN, (11, 14): GREEN, (1, 18): WHITE,
-             (55, 30): BLUE, (45, 23): BLUE, (35, 30): BLUE, (45, 37): BLUE,
-             (64, 2): YELLOW, (65, 2): CYAN, (64, 3): CYAN, (65, 3): YELLOW, (90, 20): YELLOW, (91, 20): WHITE,
-         }))}),
-    Case("a GIF loaded, a colour read back, one pixel changed and saved", request(),
-         dict(rules('(EditImage "in.gif" p)',
+    rule_case("every primitive drawn, the pixels read back, and saved", rules(*PRIMITIVE_CALLS),
+              body="2 255 128 255 0\n",
+              files={"pic.gif": all_of(same_picture(PRIMITIVES), text_in_cells, pixels_are({
+                  (0, 0): BLACK, (2, 2): RED, (30, 10): RED, (16, 6): RED,
+                  (34, 2): BLACK, (60, 2): BLACK, (47, 14): BLACK, (47, 8): WHITE,
+                  (11, 18): GREEN, (11, 14): GREEN, (1, 18): WHITE,
+                  (55, 30): BLUE, (45, 23): BLUE, (35, 30): BLUE, (45, 37): BLUE,
+                  (64, 2): YELLOW, (65, 2): CYAN, (64, 3): CYAN, (65, 3): YELLOW, (90, 20): YELLOW, (91, 20): WHITE,
+              }))}),
+    rule_case("a GIF loaded, a colour read back, one pixel changed and saved",
+              rules('(EditImage "in.gif" p)',
                     show('(GetColorIndex p 3 2) " " (GetRed p 3 2) " " (GetGreen p 3 2) " " (GetBlue p 3 2)'),
-                    "(ColorPixel p 3 2 3)", '(SaveImage "out.gif" p)'), **{"in.gif": FIXTURE}),
-         stdout=page("1 200 100 50\n"), files={"out.gif": one_pixel_changed}),
-    Case("polygons at their point limits", request(), rules(*POLYGON_CALLS),
-         stdout=page(POLY_USAGE * 2 + FILLED_USAGE + TILED_USAGE * 2),
-         files={"poly.gif": same_picture(polygons_drawing())}),
-    Case("five images at most; after an EndImage there is room again", request(),
-         dict(rules(*["(BeginImage %d 1 %s)" % (i + 1, n) for i, n in enumerate("abcde")],
+                    "(ColorPixel p 3 2 3)", '(SaveImage "out.gif" p)'), files_in={"in.gif": FIXTURE},
+              body="1 200 100 50\n", files={"out.gif": one_pixel_changed}),
+    rule_case("polygons at their point limits", rules(*POLYGON_CALLS),
+              body=POLY_USAGE * 2 + FILLED_USAGE + TILED_USAGE * 2,
+              files={"poly.gif": same_picture(polygons_drawing())}),
+    rule_case("five images at most; after an EndImage there is room again",
+              rules(*["(BeginImage %d 1 %s)" % (i + 1, n) for i, n in enumerate("abcde")],
                     "(BeginImage 6 1 f)", '(EditImage "in.gif" g)',
                     "(EndImage a)", "(BeginImage 6 1 f)", '(EditImage "in.gif" g)',
-                    *['(SaveImage "%s.gif" %s)' % (n, n) for n in "abcdefg"]), **{"in.gif": FIXTURE}),
-         stdout=page("Error: BeginImage should called with the x and y size of the image plus the image's name.\n"
-                     "Error: EditGIF should be called with the name of the GIF and image.\n"
-                     "Error: EditGIF should be called with the name of the GIF and image.\n"),
-         files={"a.gif": None, "b.gif": size_is(2, 1), "c.gif": size_is(3, 1), "d.gif": size_is(4, 1),
+                    *['(SaveImage "%s.gif" %s)' % (n, n) for n in "abcdefg"]), files_in={"in.gif": FIXTURE},
+              body="Error: BeginImage should called with the x and y size of the image plus the image's name.\n"
+                   "Error: EditGIF should be called with the name of the GIF and image.\n"
+                   "Error: EditGIF should be called with the name of the GIF and image.\n",
+              files={"a.gif": None, "b.gif": size_is(2, 1), "c.gif": size_is(3, 1), "d.gif": size_is(4, 1),
                 "e.gif": size_is(5, 1), "f.gif": size_is(6, 1), "g.gif": None}),
-    Case("after the first of three images ends, the others keep their names", request(),
-         rules("(BeginImage 1 1 a)", "(BeginImage 2 2 b)", "(BeginImage 3 3 c)",
-               "(MakeColor c 0 0 0)", "(MakeColor c 255 0 0)", "(EndImage a)",
-               "(ColorPixel c 2 2 1)", show("(GetColorIndex c 2 2) (GetColorIndex b 0 0)"),
-               '(SaveImage "a.gif" a)', '(SaveImage "b.gif" b)', '(SaveImage "c.gif" c)'),
-         stdout=page("10\n"),
-         files={"a.gif": None, "b.gif": size_is(2, 2),
-                "c.gif": all_of(size_is(3, 3), pixels_are({(2, 2): RED, (1, 1): BLACK}))}),
-    Case("two images of one name: the first is addressed until it ends", request(),
-         rules("(BeginImage 3 2 x)", "(BeginImage 5 4 x)", "(MakeColor x 9 8 7)", '(SaveImage "first.gif" x)',
-               "(EndImage x)", "(MakeColor x 1 2 3)", '(SaveImage "second.gif" x)',
-               "(EndImage x)", "(EndImage x)"),
-         stdout=page("Error: Image to be deleted could not be found.\n"),
-         files={"first.gif": all_of(size_is(3, 2), pixels_are({(2, 1): (9, 8, 7)})),
-                "second.gif": all_of(size_is(5, 4), pixels_are({(4, 3): (1, 2, 3)}))}),
-    Case("256 colours fit an image, the 257th does not; the first is the background", request(),
-         rules("(BeginImage 16 16 c)",
-               "(loop-for-count (?i 0 255) (MakeColor c ?i (- 255 ?i) 7) (ColorPixel c (mod ?i 16) (div ?i 16) ?i))",
-               "(MakeColor c 1 1 1)", '(SaveImage "c.gif" c)',
-               "(BeginImage 3 3 bg)", "(MakeColor bg 9 8 7)", '(SaveImage "bg.gif" bg)'),
-         stdout=page("Error: too many colors allocated.\n"),
-         files={"c.gif": same_picture(Picture(16, 16, [(i, 255 - i, 7) for i in range(256)],
-                                                       [[y * 16 + x for x in range(16)] for y in range(16)])),
-                "bg.gif": same_picture(Picture(3, 3, [(9, 8, 7)], [[0] * 3] * 3))}),
-    Case("misuse lines are the same before and after the title", request(),
-         rules(*MISUSE_CALLS, '(Title "x")', *MISUSE_CALLS),
-         stdout=HEADER + MISUSE_LINES + title_head("x") + MISUSE_LINES + FOOTER,
-         files={"nope.gif": None}),
-    Case("an image name that is not a text is the engine's to report", request(),
-         rules("(BeginImage 10 10 5)", '(printout wclips "not reached")'),
-         stdout=page("[ARGACCES6] Function RtnLexeme received a request from function BeginImage for argument #3 "
-                     "which is not of type symbol, string, or instance name\n"
-                     "[PRCCODE4] Execution halted during the actions of defrule r.\n")),
+    rule_case("after the first of three images ends, the others keep their names",
+              rules("(BeginImage 1 1 a)", "(BeginImage 2 2 b)", "(BeginImage 3 3 c)",
+                    "(MakeColor c 0 0 0)", "(MakeColor c 255 0 0)", "(EndImage a)",
+                    "(ColorPixel c 2 2 1)", show("(GetColorIndex c 2 2) (GetColorIndex b 0 0)"),
+                    '(SaveImage "a.gif" a)', '(SaveImage "b.gif" b)', '(SaveImage "c.gif" c)'),
+              body="10\n",
+              files={"a.gif": None, "b.gif": size_is(2, 2),
+                     "c.gif": all_of(size_is(3, 3), pixels_are({(2, 2): RED, (1, 1): BLACK}))}),
+    rule_case("two images of one name: the first is addressed until it ends",
+              rules("(BeginImage 3 2 x)", "(BeginImage 5 4 x)", "(MakeColor x 9 8 7)", '(SaveImage "first.gif" x)',
+                    "(EndImage x)", "(MakeColor x 1 2 3)", '(SaveImage "second.gif" x)',
+                    "(EndImage x)", "(EndImage x)"),
+              body="Error: Image to be deleted could not be found.\n",
+              files={"first.gif": all_of(size_is(3, 2), pixels_are({(2, 1): (9, 8, 7)})),
+                     "second.gif": all_of(size_is(5, 4), pixels_are({(4, 3): (1, 2, 3)}))}),
+    rule_case("256 colours fit an image, the 257th does not; the first is the background",
+              rules("(BeginImage 16 16 c)",
+                    "(loop-for-count (?i 0 255) (MakeColor c ?i (- 255 ?i) 7) (ColorPixel c (mod ?i 16) (div ?i 16) ?i))",
+                    "(MakeColor c 1 1 1)", '(SaveImage "c.gif" c)',
+                    "(BeginImage 3 3 bg)", "(MakeColor bg 9 8 7)", '(SaveImage "bg.gif" bg)'),
+              body="Error: too many colors allocated.\n",
+              files={"c.gif": same_picture(Picture(16, 16, [(i, 255 - i, 7) for i in range(256)],
+                                                            [[y * 16 + x for x in range(16)] for y in range(16)])),
+                     "bg.gif": same_picture(Picture(3, 3, [(9, 8, 7)], [[0] * 3] * 3))}),
+    rule_case("misuse lines are the same before and after the title",
+              rules(*MISUSE_CALLS, '(Title "x")', *MISUSE_CALLS),
+              body=MISUSE_LINES + title_head("x") + MISUSE_LINES,
+              files={"nope.gif": None}),
+    rule_case("an image name that is not a text is the engine's to report",
+              rules("(BeginImage 10 10 5)", '(printout wclips "not reached")'),
+              body=not_text_message("BeginImage", 3) + halted("r")),
 
     # Sizes that gd refuses store nothing: five images still fit afterwards.
-    Case("sizes gd refuses leave the table as it was", request(),
-         rules("(BeginImage 0 10 z)", "(BeginImage -3 10 z)", "(BeginImage 10 0 z)", "(BeginImage 100000 100000 z)",
-               *["(BeginImage 1 1 %s)" % n for n in "abcde"], "(BeginImage 1 1 f)",
-               '(SaveImage "z.gif" z)', "(EndImage z)"),
-         stdout=page("Error: BeginImage could not create an image of 0 by 10 pixels.\n"
-                     "Error: BeginImage could not create an image of -3 by 10 pixels.\n"
-                     "Error: BeginImage could not create an image of 10 by 0 pixels.\n"
-                     "Error: BeginImage could not create an image of 100000 by 100000 pixels.\n"
-                     "Error: BeginImage should called with the x and y size of the image plus the image's name.\n"
-                     "Error: Image to be deleted could not be found.\n"),
-         files={"z.gif": None}),
-    Case("files that hold no GIF add no image", request(),
-         dict(rules('(EditImage "nofile.gif" a)', '(EditImage "notgif.txt" a)', '(EditImage "cut.gif" a)',
+    rule_case("sizes gd refuses leave the table as it was",
+              rules("(BeginImage 0 10 z)", "(BeginImage -3 10 z)", "(BeginImage 10 0 z)", "(BeginImage 100000 100000 z)",
+                    *["(BeginImage 1 1 %s)" % n for n in "abcde"], "(BeginImage 1 1 f)",
+                    '(SaveImage "z.gif" z)', "(EndImage z)"),
+              body="Error: BeginImage could not create an image of 0 by 10 pixels.\n"
+                   "Error: BeginImage could not create an image of -3 by 10 pixels.\n"
+                   "Error: BeginImage could not create an image of 10 by 0 pixels.\n"
+                   "Error: BeginImage could not create an image of 100000 by 100000 pixels.\n"
+                   "Error: BeginImage should called with the x and y size of the image plus the image's name.\n"
+                   "Error: Image to be deleted could not be found.\n",
+              files={"z.gif": None}),
+    rule_case("files that hold no GIF add no image",
+              rules('(EditImage "nofile.gif" a)', '(EditImage "notgif.txt" a)', '(EditImage "cut.gif" a)',
                     '(EditImage "<i>%s.gif" a)',
-                    *["(BeginImage 1 1 %s)" % n for n in "bcdef"], "(BeginImage 1 1 g)", '(SaveImage "a.gif" a)'),
-              **{"notgif.txt": "GIF89a is not enough\n", "cut.gif": FIXTURE[:30]}),
-         stdout=by_build(
-             page("Error opening graphics filenofile.gif"
-                  "Error: EditImage found no GIF image in notgif.txt.\n"
-                  "Error: EditImage found no GIF image in cut.gif.\n"
-                  "Error opening graphics file&lt;i&gt;%s.gif"
-                  "Error: BeginImage should called with the x and y size of the image plus the image's name.\n"),
-             page("Error opening graphics file"
-                  "Error: EditImage found no GIF image in notgif.txt.\n"
-                  "Error: EditImage found no GIF image in cut.gif.\n"
+                    *["(BeginImage 1 1 %s)" % n for n in "bcdef"], "(BeginImage 1 1 g)", '(SaveImage "a.gif" a)'), files_in={"notgif.txt": "GIF89a is not enough\n", "cut.gif": FIXTURE[:30]},
+              body=by_build(
+                  "Error opening graphics filenofile.gif"
+             "Error: EditImage found no GIF image in notgif.txt.\n"
+             "Error: EditImage found no GIF image in cut.gif.\n"
+             "Error opening graphics file&lt;i&gt;%s.gif"
+             "Error: BeginImage should called with the x and y size of the image plus the image's name.\n",
                   "Error opening graphics file"
-                  "Error: BeginImage should called with the x and y size of the image plus the image's name.\n")),
-         files={"a.gif": None}),
-    Case("a file that cannot be created or written is reported; an old file is replaced", request(),
-         dict(rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "nodir/a.gif" a)',
-                    '(SaveImage "/dev/full" a)', '(SaveImage "old.gif" a)'), **{"old.gif": "not a picture"}),
-         stdout=page("Error: SaveImage could not create the file nodir/a.gif.\n"
-                     "Error: SaveImage could not write the file /dev/full.\n"),
-         files={"nodir/a.gif": None, "old.gif": same_picture(Picture(2, 2, [(1, 2, 3)], [[0, 0], [0, 0]]))}),
+             "Error: EditImage found no GIF image in notgif.txt.\n"
+             "Error: EditImage found no GIF image in cut.gif.\n"
+             "Error opening graphics file"
+             "Error: BeginImage should called with the x and y size of the image plus the image's name.\n"),
+              files={"a.gif": None}),
+    rule_case("a file that cannot be created or written is reported; an old file is replaced",
+              rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "nodir/a.gif" a)',
+                    '(SaveImage "/dev/full" a)', '(SaveImage "old.gif" a)'), files_in={"old.gif": "not a picture"},
+              body="Error: SaveImage could not create the file nodir/a.gif.\n"
+                   "Error: SaveImage could not write the file /dev/full.\n",
+              files={"nodir/a.gif": None, "old.gif": same_picture(Picture(2, 2, [(1, 2, 3)], [[0, 0], [0, 0]]))}),
     # gd's colour for tiled drawing reads the image's tile: once the tile image has
     # ended, a tiled line draws nothing instead of reading the freed image.
-    Case("ending an image that is another's tile clears that tile", request(),
-         rules("(BeginImage 20 20 a)", "(MakeColor a 255 255 255)",
-               "(BeginImage 2 2 t)", "(MakeColor t 255 0 0)", "(MakeColor t 0 0 255)", "(ColorPixel t 0 0 1)",
-               "(DrawTiledPoly a t 0 0 9 0 9 9 0 9)", "(EndImage t)",
-               "(BeginImage 2 2 u)", "(MakeColor u 0 255 0)",
-               "(DrawLine a 0 19 19 19 -5)", '(SaveImage "a.gif" a)'),
-         stdout=page(""), files={"a.gif": same_picture(tile_cleared_drawing())}),
-    Case("names and file names are kept whole", request(),
-         rules("(BeginImage 3 3 %s)" % LONG_NAME, "(MakeColor %s 1 2 3)" % LONG_NAME,
-               "(SaveImage %s %s)" % (quoted(LONG_FILE), LONG_NAME),
-               '(SaveImage "cut.gif" %s)' % LONG_NAME[:79], '(EndImage %s)' % LONG_NAME[:79]),
-         stdout=page("Error: Image to be deleted could not be found.\n"),
-         files={LONG_FILE: size_is(3, 3), "cut.gif": None}),
+    rule_case("ending an image that is another's tile clears that tile",
+              rules("(BeginImage 20 20 a)", "(MakeColor a 255 255 255)",
+                    "(BeginImage 2 2 t)", "(MakeColor t 255 0 0)", "(MakeColor t 0 0 255)", "(ColorPixel t 0 0 1)",
+                    "(DrawTiledPoly a t 0 0 9 0 9 9 0 9)", "(EndImage t)",
+                    "(BeginImage 2 2 u)", "(MakeColor u 0 255 0)",
+                    "(DrawLine a 0 19 19 19 -5)", '(SaveImage "a.gif" a)'),
+              body="", files={"a.gif": same_picture(tile_cleared_drawing())}),
+    rule_case("names and file names are kept whole",
+              rules("(BeginImage 3 3 %s)" % LONG_NAME, "(MakeColor %s 1 2 3)" % LONG_NAME,
+                    "(SaveImage %s %s)" % (quoted(LONG_FILE), LONG_NAME),
+                    '(SaveImage "cut.gif" %s)' % LONG_NAME[:79], '(EndImage %s)' % LONG_NAME[:79]),
+              body="Error: Image to be deleted could not be found.\n",
+              files={LONG_FILE: size_is(3, 3), "cut.gif": None}),
 ]

@@ -1,7 +1,9 @@
 """Script snippets: framesets, dialogs, applets, bubble help, the status bar,
 script functions and buttons, and the counters that name them across calls."""
 
-from pagecase import AFTER, HALT, T, not_text_message, type_message, rules_case
+from functools import partial
+
+from pagecase import AFTER, HALT, T, not_text_message, rules_case, type_message
 
 FRAMESET_USAGE = (
     "Frameset has been passed an incorrect number of arguments.\nCorrect usage is:<br><br>(Frameset "
@@ -59,9 +61,8 @@ def marquee(message, seed):
             '  timerTwo = window.setTimeout(next, 100);\n}\nscrollit_r2l(%d);\n// -->\n</SCRIPT>\n' % (message, seed))
 
 
-def case(name, actions, body, **kw):
-    """The actions after the title; none of these functions looks at the title."""
-    return rules_case(name, '(Title "T") ' + actions, T + body, **kw)
+# The actions after the title; none of these functions looks at the title.
+case = partial(rules_case, titled=True)
 
 
 CASES = [

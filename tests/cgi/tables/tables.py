@@ -1,5 +1,7 @@
 """Tables: tables, rows and cells, the automatically opened ones, the depth rules."""
 
+from functools import partial
+
 from pagecase import AFTER, HALT, T, count_message, not_text_message, rules_case
 
 BEFORE_TITLE = "You must first title the page before adding a table"
@@ -9,9 +11,8 @@ ROW_USAGE = "<bold>Function BeginRow is of the form (BeginRow optional_color).</
 ITEM_USAGE = "<bold>BeginItem is of the form (BeginItem optional_color num-columns-spanned num/%-pixels-wide).</bold>"
 
 
-def case(name, actions, body, **kw):
-    return rules_case(name, '(Title "T") ' + actions, T + body if isinstance(body, str) else
-                      {b: T + v for b, v in body.items()}, **kw)
+# The actions after the title.
+case = partial(rules_case, titled=True)
 
 
 CASES = [

@@ -1,11 +1,10 @@
 """The engine's error tolerance: ReportErrors, and what the changed engine does with it on and off."""
 
-from cgicase import GET, HEADER, Case, error_section, facts_listing, page
+from cgicase import error_section, facts_listing
+from enginetext import LOCAL_VARIABLES as VARIABLES, count_message, halted, missing_function, syntax_error
+from pagecase import rule_case
 
-SYNTAX = "\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for RHS patterns.\n"
-VARIABLES = "\n[PRNTUTIL6] Local variables can not be accessed by the assert-string function.\n"
-HALTED_RULE = "[PRCCODE4] Execution halted during the actions of defrule %s.\n"
-HALTED_FUNCTION = "[PRCCODE4] Execution halted during the actions of deffunction %s.\n"
+SYNTAX = syntax_error("RHS patterns")
 REQUEST_FACTS = ['(REQUEST_METHOD "GET")', '(QUERY_STRING "prog_name=t.clp")', '(prog_name "t.clp")']
 WRONG_COUNT = "Only parameter is the status of the error flag."
 WRONG_COUNT_LOG = "err_msg called with %s\n%s\n" % (WRONG_COUNT, WRONG_COUNT)
@@ -27,7 +26,8 @@ def switch(word):
 
 
 def run(name, program, builds="current", **expected):
-    return Case(name, GET("prog_name=t.clp"), {"t.clp": program}, builds=builds, **expected)
+    """A row of the rule file t.clp; only the current build has the switch."""
+    return rule_case(name, program, file="t.clp", builds=builds, **expected)
 
 
 def assert_call(text):
@@ -36,70 +36,68 @@ def assert_call(text):
 
 def goes_on(message):
     """What FAILING prints when the failing call is tolerated: its message, FALSE, the rest."""
-    return page("before\n" + message + "FALSE\nafter\nlater ran\n")
+    return "before\n" + message + "FALSE\nafter\nlater ran\n"
 
 
 def halts(message):
     """What FAILING prints under the engine's own behaviour."""
-    return page("before\n" + message + HALTED_RULE % "fails")
+    return "before\n" + message + halted("fails")
 
 
 CASES = [
     # Off: the engine's own behaviour, in both builds.
     run("off: a failing assert-string halts the rule and the run", FAILING % assert_call("(a"), builds="both",
-        stdout=halts(SYNTAX)),
+        body=halts(SYNTAX)),
     run("off: a fact text with variables halts the rule", FAILING % assert_call("(a ?x)"), builds="both",
-        stdout=halts(VARIABLES)),
+        body=halts(VARIABLES)),
     run("off: a failing deffunction body reports the halt for it and its rule", FUNCTION, builds="both",
-        stdout=page("result in body\n" + SYNTAX + HALTED_FUNCTION % "bad" + HALTED_RULE % "calls")),
+        body="result in body\n" + SYNTAX + halted("bad", "deffunction") + halted("calls")),
     run("off: a retracted initial fact stays away", RETRACTS, builds="both",
-        stdout=page(SYNTAX + HALTED_RULE % "asserts")),
+        body=SYNTAX + halted("asserts")),
 
     # On: the rule goes on with its next action and the run with the next rule.
     run("on: the next action runs after a failing assert-string", switch("TRUE") + FAILING % assert_call("(a"),
-        stdout=goes_on(SYNTAX)),
+        body=goes_on(SYNTAX)),
     run("on: a fact text with variables is only reported", switch("TRUE") + FAILING % assert_call("(a ?x)"),
-        stdout=goes_on(VARIABLES)),
+        body=goes_on(VARIABLES)),
     run("on: a lower-case false turns it on", switch("false") + FAILING % assert_call("(a"),
-        stdout=goes_on(SYNTAX)),
+        body=goes_on(SYNTAX)),
     run("on: any other string turns it on", switch('"no"') + FAILING % assert_call("(a"),
-        stdout=goes_on(SYNTAX)),
+        body=goes_on(SYNTAX)),
     run("on: a deffunction whose body fails returns without the halt message", switch("TRUE") + FUNCTION,
-        stdout=page("result in body\n" + SYNTAX + "body goes on\n7\nafter\n")),
+        body="result in body\n" + SYNTAX + "body goes on\n7\nafter\n"),
     run("on: a retracted initial fact reappears for a bad fact text", switch("TRUE") + RETRACTS,
-        stdout=page(SYNTAX + "".join("f-%-5d %s\n" % (i, f) for i, f in
+        body=SYNTAX + "".join("f-%-5d %s\n" % (i, f) for i, f in
                                      enumerate(REQUEST_FACTS + ["(initial-fact)"], start=1))
-                    + "For a total of 4 facts.\n")),
+                    + "For a total of 4 facts.\n"),
     run("on: with the initial fact in place a bad fact text adds nothing",
         switch("TRUE") + '(defrule adds => (assert-string "(a") (facts))\n',
-        stdout=page(SYNTAX + facts_listing(*REQUEST_FACTS))),
+        body=SYNTAX + facts_listing(*REQUEST_FACTS)),
     run("on: a wrong argument count no longer halts",
         switch("TRUE") + '(defrule counts => (background) (printout wclips "|goes on"))\n',
-        stdout=page("[ARGACCES4] Function background expected exactly 1 argument(s)\n"
-                    "function 'background' takes exactly one argument|goes on")),
+        body=count_message("background", "exactly", 1) + "function 'background' takes exactly one argument|goes on"),
 
     # Off again: only the exact word FALSE, as symbol or string.
     run("FALSE after TRUE turns it off again",
         switch("TRUE") + "(defrule off (declare (salience 50)) => (ReportErrors FALSE))\n"
-        + FAILING % assert_call("(a"), stdout=halts(SYNTAX)),
+        + FAILING % assert_call("(a"), body=halts(SYNTAX)),
     run("the string FALSE counts like the symbol",
         switch("TRUE") + '(defrule off (declare (salience 50)) => (ReportErrors "FALSE"))\n'
-        + FAILING % assert_call("(a"), stdout=halts(SYNTAX)),
+        + FAILING % assert_call("(a"), body=halts(SYNTAX)),
 
     # Wrong argument counts end the process after the error page, also when it is silenced.
     run("(ReportErrors) ends the process with 405", '(defrule r => (ReportErrors) (printout wclips "no"))\n',
-        status=405, stdout=HEADER + error_section(WRONG_COUNT), log=WRONG_COUNT_LOG),
+        status=405, body=error_section(WRONG_COUNT), log=WRONG_COUNT_LOG),
     run("(ReportErrors TRUE FALSE) ends the process with 405",
         '(defrule r => (ReportErrors TRUE FALSE) (printout wclips "no"))\n',
-        status=405, stdout=HEADER + error_section(WRONG_COUNT), log=WRONG_COUNT_LOG),
-    Case("a silenced wrong count still ends the process with 405", GET("prog_name=t.clp&suppress_errors=1"),
-         {"t.clp": '(defrule r => (ReportErrors) (printout wclips "no"))\n'}, builds="current",
-         status=405, stdout=HEADER, log=""),
+        status=405, body=error_section(WRONG_COUNT), log=WRONG_COUNT_LOG),
+    run("a silenced wrong count still ends the process with 405",
+        '(defrule r => (ReportErrors) (printout wclips "no"))\n', query="&suppress_errors=1",
+        status=405, body="", log=""),
 
     # The earlier build has no ReportErrors: the engine refuses the rule that calls it.
     run("the earlier build does not know ReportErrors", switch("TRUE") + FAILING % assert_call("(a"),
         builds="earlier",
-        stdout=HEADER + "\n[EXPRNPSR3] Missing function declaration for ReportErrors.\n\nERROR:\n"
-        "(defrule MAIN::switch\n   (declare (salience 100))\n   =>\n   (ReportErrors\n"
-        + halts(SYNTAX)[len(HEADER):]),
+        body=missing_function("ReportErrors")
+        + "(defrule MAIN::switch\n   (declare (salience 100))\n   =>\n   (ReportErrors\n" + halts(SYNTAX)),
 ]
