@@ -1,7 +1,6 @@
 // The two reporting channels: the standard error page and the log file.
 #include "host/report.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
