@@ -35,6 +35,7 @@ fuzz: deps
 bench: deps build
 	@bench/request-cost
 	@bench/request-memory
+	@bench/html-import
 
 clean:
 	rm -rf build build-asan build-fuzz

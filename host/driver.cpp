@@ -14,6 +14,7 @@
 #include "host/report.h"
 #include "host/request.h"
 #include "host/requestfacts.h"
+#include "mail/mail.h"
 #include "page/page.h"
 
 bool environmentHas(const char *name) { return std::getenv(name) != nullptr; }
@@ -135,7 +136,9 @@ int StartCLIPS() {
     startEngine();
     registerLogRouter();
   }
+  MailInitialize();
   runRequest();
+  if (!environmentHas("NOMAPI") && !environmentHas("NOCMC")) MailUnload();
   if (earlierBuild) engine::deleteRouter("trace");
   return 0;
 }

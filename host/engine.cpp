@@ -153,6 +153,8 @@ bool assertOrderedString(const char *relation, const char *value, void **fact) {
   return true;
 }
 
+void *makeInstance(const char *instanceText) { return EnvMakeInstance(theEnvironment, instanceText); }
+
 void *nextFact(void *fact) { return EnvGetNextFact(theEnvironment, fact); }
 
 std::string factText(void *fact) {
@@ -190,6 +192,8 @@ void clearErrorFlags() {
   SetHaltExecution(theEnvironment, FALSE);
   SetEvaluationError(theEnvironment, FALSE);
 }
+
+void clearEvaluationError() { SetEvaluationError(theEnvironment, FALSE); }
 
 int argCount() { return EnvRtnArgCount(theEnvironment); }
 

@@ -63,6 +63,9 @@ void *assertString(const char *factText);
 // engine says what it makes of the relation.
 bool assertOrderedString(const char *relation, const char *value, void **fact);
 
+// Creates an instance from its text; null when the engine refuses it.
+void *makeInstance(const char *instanceText);
+
 // The fact list, in order; pass null for the first fact.
 void *nextFact(void *fact);
 std::string factText(void *fact);
@@ -75,6 +78,7 @@ void setHaltExecution(bool value);
 bool haltExecution();
 bool evaluationError();
 void clearErrorFlags();
+void clearEvaluationError();
 
 // Argument access inside a rule-callable function.
 int argCount();

@@ -96,6 +96,11 @@ bool readsAsSymbol(const std::string &word) {
   return !instanceName && word != "=" && word != ":" && !readsAsNumber(word, integer);
 }
 
+bool readsAsNumber(const std::string &word) {
+  bool integer = false;
+  return readsAsNumber(word, integer);
+}
+
 std::string quoteFactValue(const std::string &text) {
   std::string quoted = "\"";
   for (char c : text) {

@@ -74,6 +74,8 @@ void *assertQuoted(const std::string &text);
 std::string quoteFactValue(const std::string &text);
 std::string factWords(const std::string &text);
 bool isPlainSymbol(const std::string &word);
+// Whether the engine's reader takes the word for a number rather than a symbol.
+bool readsAsNumber(const std::string &word);
 
 // Rule-callable functions of the request host.
 void StartLog();

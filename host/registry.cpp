@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "host/host.h"
+#include "html/html.h"
 #include "image/image.h"
+#include "mail/mail.h"
 #include "page/page.h"
 
 namespace {
@@ -16,6 +18,8 @@ RegistrationRows (*const folders[])() = {
     hostRows,
     pageRows,
     imageRows,
+    htmlRows,
+    mailRows,
 };
 
 }  // namespace

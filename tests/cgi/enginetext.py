@@ -53,5 +53,10 @@ def special_relation(symbol):
     return "\n[PATTERN1] The symbol %s has special meaning\nand may not be used as a relation name.\n" % symbol
 
 
+def class_not_found(name):
+    """A make-instance of a class that the rules do not define."""
+    return "[PRNTUTIL1] Unable to find class %s.\n" % name
+
+
 STRING_NOT_CLOSED = "\n[SCANNER1] Encountered End-Of-File while scanning a string\n"
 LOCAL_VARIABLES = "\n[PRNTUTIL6] Local variables can not be accessed by the assert-string function.\n"

@@ -49,7 +49,8 @@ def main():
                 print("the site has no %s (requests gave %s)" % (name, made))
                 return 1
         refused = ["KESTRELON.LOG", "kestrelon.log", "Kestrelon.Log", "KESTRELON%2ELOG", "test.txt", "TEST.TXT",
-                   "hello.clp", "HELLO.CLP", "Hello.Clp", "tables.clp", "site.db", "SITE.DB"]
+                   "hello.clp", "HELLO.CLP", "Hello.Clp", "tables.clp", "site.db", "SITE.DB",
+                   "kestrelon.conf", "KESTRELON.CONF", "MAPI32.DLL", "mapi32.dll"]
         failures = []
         for name in refused:
             got = status(base + "/cgi-bin/" + name)

@@ -1,0 +1,46 @@
+; A contact form whose message a rule mails to the site. The visitor's texts go
+; into the message's body and subject only; the recipient is the site's own
+; address, written here, so no visitor can send mail anywhere else. Where the
+; mail goes out (the SMTP server, the sender address, credentials) is set in
+; the kestrelon.conf beside the program.
+
+(defglobal ?*site-contact* = "contact@example.org")
+
+(defrule ask
+  (not (message ?))
+  =>
+  (Title "Contact us")
+  (h1 "Contact us")
+  (BeginForm "/cgi-bin/kestrelon" "contact.clp")
+  (FormField "visitor" "Your name: " "" 30)
+  (Br)
+  (FormField "reply" "Your e-mail address: " "" 30)
+  (Br)
+  (FormArea "message" "Your message: " "" 6 50)
+  (P)
+  (EndForm "Send" "NORESET"))
+
+(defrule send
+  (message ?text)
+  (visitor ?name)
+  (reply ?reply)
+  =>
+  (bind ?body (format nil "From the contact form of the site.%nName: %s%nReply to: %s%n%n%s%n"
+                      ?name ?reply ?text))
+  (Title "Contact us")
+  (if (= (SendMail ?*site-contact* ?body "Site contact" (str-cat "Contact form: " ?name)) 1)
+   then (h1 "Thank you")
+        (Print "Your message is on its way.")
+   else (h1 "Sorry")
+        (Print "Your message could not be sent just now. Please try again later."))
+  (P)
+  (Link "/" "Back to the examples"))
+
+(defrule incomplete
+  (message ?)
+  (not (and (visitor ?) (reply ?)))
+  =>
+  (Title "Contact us")
+  (Print "Please send your message through the form.")
+  (P)
+  (Link "/cgi-bin/kestrelon?prog_name=contact.clp" "The contact form"))

@@ -1,0 +1,140 @@
+// ImportHTML, ImportHTMLFacts and SetTagNum: the file is read whole, the reader
+// builds the element texts, and these functions hand them to the engine.
+#include <cstdio>
+#include <string>
+
+#include "host/host.h"
+#include "host/tolerance.h"
+#include "html/html.h"
+#include "html/tokenizer.h"
+#include "page/page.h"
+
+namespace {
+
+// False when the file cannot be opened or read (a directory opens but cannot be
+// read): both count as a file that cannot be opened.
+bool readHTMLFile(const std::string &name, std::string &document) {
+  std::FILE *file = std::fopen(name.c_str(), "r");
+  if (!file) return false;
+  char piece[65536];
+  size_t got;
+  while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) document.append(piece, got);
+  bool readWhole = !std::ferror(file);
+  std::fclose(file);
+  return readWhole;
+}
+
+void logCannotOpen(const std::string &name) { wr_log("Error - cannot open HTML file " + name + " to parse"); }
+
+void htmlErrorPage(const char *message) {
+  pagePrint("<html><head><title>Error</title></head><body>");
+  pagePrint(message);
+  pagePrint("</body></html>");
+}
+
+// The echo markers go to standard output directly, on the stream that the
+// engine's router writes to, flushed so that they stay around the engine's own
+// messages.
+void echo(const char *marker) {
+  if (!htmlTokenizer.echoFacts) return;
+  std::string text = marker;
+  notePageOutput(text.data(), text.size());
+  std::fputs(marker, stdout);
+  std::fflush(stdout);
+}
+
+// A refused instance leaves the engine's halt flag set, and the engine would then
+// create nothing more: the flags are cleared so that the import goes on.
+struct InstanceSink : HTMLSink {
+  void element(std::string &text) override {
+    if (engine::makeInstance(text.c_str())) return;
+    if (earlierBuild) {
+      wr_log("Error on make instance");
+      wr_log(text);
+    }
+    engine::clearErrorFlags();
+  }
+  void root(std::string &text) override {
+    if (!engine::makeInstance(text.c_str())) engine::clearErrorFlags();
+  }
+};
+
+struct FactSink : HTMLSink {
+  void element(std::string &text) override {
+    echo("<html><body><!--");
+    wr_log(text);
+    if (!engine::assertString(text.c_str())) {
+      wr_log("Error on creating fact.");
+      wr_log(text);
+      engine::clearEvaluationError();
+    }
+    echo("-->");
+  }
+  // The root fact is not logged.
+  void root(std::string &text) override {
+    echo("<html><body><!--");
+    engine::assertString(text.c_str());
+    engine::clearEvaluationError();
+    echo("-->");
+  }
+};
+
+// The fact import holds the tolerance on from its start, and leaves it off on
+// every way out, whatever it was before.
+struct ToleranceHeld {
+  ToleranceHeld() { tolerateErrors = 1; }
+  ~ToleranceHeld() { tolerateErrors = 0; }
+  ToleranceHeld(const ToleranceHeld &) = delete;
+  ToleranceHeld &operator=(const ToleranceHeld &) = delete;
+};
+
+// 2 when the file was read to its end, 3 when an end tag with an empty name ended
+// it early, 0 without a file.
+int importInstances() {
+  if (argCount() == 0) {
+    // "ImportHMTL" is the message's own spelling.
+    htmlErrorPage("Error - need a file to parse for ImportHMTL");
+    return 0;
+  }
+  std::string name = argText(1);
+  std::string document;
+  if (!readHTMLFile(name, document)) {
+    logCannotOpen(name);
+    return 0;
+  }
+  if (earlierBuild) wr_log("p1");
+  InstanceSink sink;
+  int ended = readHTMLDocument(document, HTMLForm::instances, sink);
+  if (earlierBuild) wr_log("p2");
+  return ended;
+}
+
+}  // namespace
+
+#if KESTRELON_EARLIER
+void parse() { importInstances(); }
+#else
+int parse() { return importInstances(); }
+#endif
+
+// Checks no argument count: the engine's own access reports a missing argument.
+void SetTagNum() { htmlTokenizer.tagNum = argInt(1); }
+
+// A second argument switches the echo on for the rest of the process; its value
+// is not read, and a third argument changes nothing.
+int factParseHelp() {
+  ToleranceHeld tolerance;
+  if (argCount() == 0) {
+    err_msg("Error - need a file to parse facts for ImportHMTL");
+    endRequest(ExitStatus::importNoFile);
+  }
+  std::string name = argText(1);
+  if (argCount() >= 2) htmlTokenizer.echoFacts = true;
+  std::string document;
+  if (!readHTMLFile(name, document)) {
+    logCannotOpen(name);
+    return 0;
+  }
+  FactSink sink;
+  return readHTMLDocument(document, HTMLForm::facts, sink);
+}

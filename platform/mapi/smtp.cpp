@@ -1,0 +1,163 @@
+#include "platform/mapi/smtp.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <type_traits>
+#include <cstring>
+
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+namespace smtp {
+
+namespace {
+
+// libcurl and the thirty libraries it brings are opened only when a message is
+// sent: loading them at every start of the program would cost a request far
+// more than its own work.
+struct Curl {
+  CURLcode (*global_init)(long flags);
+  CURL *(*easy_init)();
+  CURLcode (*easy_setopt)(CURL *curl, CURLoption option, ...);
+  CURLcode (*easy_perform)(CURL *curl);
+  void (*easy_cleanup)(CURL *curl);
+  curl_slist *(*slist_append)(curl_slist *list, const char *text);
+  void (*slist_free_all)(curl_slist *list);
+};
+
+const Curl *curl() {
+  static Curl calls;
+  static const bool loaded = [] {
+    void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    bool all = true;
+    auto find = [&](auto &pointer, const char *name) {
+      pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(library, name));
+      all = all && pointer;
+    };
+    find(calls.global_init, "curl_global_init");
+    find(calls.easy_init, "curl_easy_init");
+    find(calls.easy_setopt, "curl_easy_setopt");
+    find(calls.easy_perform, "curl_easy_perform");
+    find(calls.easy_cleanup, "curl_easy_cleanup");
+    find(calls.slist_append, "curl_slist_append");
+    find(calls.slist_free_all, "curl_slist_free_all");
+    return all && calls.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  }();
+  return loaded ? &calls : nullptr;
+}
+
+struct Upload {
+  const std::string *text;
+  size_t at;
+};
+
+size_t readUpload(char *buffer, size_t size, size_t count, void *userData) {
+  Upload *upload = static_cast<Upload *>(userData);
+  size_t room = size * count;
+  size_t left = upload->text->size() - upload->at;
+  size_t now = left < room ? left : room;
+  std::memcpy(buffer, upload->text->data() + upload->at, now);
+  upload->at += now;
+  return now;
+}
+
+long seconds(const settings::Values &values, const char *key, long absent) {
+  std::string text = settings::value(values, key);
+  if (text.empty()) return absent;
+  char *end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  return (end && *end == '\0' && value > 0 && value < 3600) ? value : absent;
+}
+
+// The host of "scheme://[user@]host[:port][/path]"; an IPv6 host keeps its
+// brackets.
+std::string hostOf(const std::string &url) {
+  size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return std::string();
+  size_t start = scheme + 3;
+  size_t end = url.find_first_of("/?#", start);
+  std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  if (!authority.empty() && authority[0] == '[') return authority.substr(0, authority.find(']') + 1);
+  return authority.substr(0, authority.find(':'));
+}
+
+}  // namespace
+
+bool onLoopback(const std::string &url) {
+  std::string name = hostOf(url);
+  for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool dottedNumbers = !name.empty() && name.find_first_not_of("0123456789.") == std::string::npos;
+  return name == "localhost" || name == "[::1]" || (dottedNumbers && name.compare(0, 4, "127.") == 0);
+}
+
+Outcome send(const settings::Values &values, const std::string &from, const std::vector<std::string> &to,
+             const std::string &text) {
+  const Curl *calls = curl();
+  if (!calls) return Outcome::failed;
+  CURL *curl = calls->easy_init();
+  if (!curl) return Outcome::failed;
+  std::string url = settings::value(values, "mail.smtp_url", "smtp://127.0.0.1:25");
+  std::string user = settings::value(values, "mail.user");
+  std::string password = settings::value(values, "mail.password");
+  std::string caFile = settings::value(values, "mail.ca_file");
+  bool credentials = !user.empty() || !password.empty();
+  bool loopback = onLoopback(url);
+
+  curl_slist *recipients = nullptr;
+  for (const std::string &address : to) recipients = calls->slist_append(recipients, ("<" + address + ">").c_str());
+  std::string envelopeFrom = "<" + from + ">";
+  Upload upload{&text, 0};
+  char error[CURL_ERROR_SIZE] = {0};
+
+  calls->easy_setopt(curl, CURLOPT_URL, url.c_str());
+  calls->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  calls->easy_setopt(curl, CURLOPT_MAIL_FROM, envelopeFrom.c_str());
+  calls->easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+  calls->easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
+  calls->easy_setopt(curl, CURLOPT_READDATA, &upload);
+  calls->easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  calls->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  calls->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds(values, "net.connect_timeout", 10));
+  calls->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds(values, "net.timeout", 30));
+  calls->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  calls->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) calls->easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  if (credentials) {
+    calls->easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+    calls->easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+  }
+  // Credentials cross the network only inside TLS; on this machine they may go
+  // in the clear, as nothing leaves it.
+  long tls = loopback ? CURLUSESSL_NONE : credentials ? CURLUSESSL_ALL : CURLUSESSL_TRY;
+  calls->easy_setopt(curl, CURLOPT_USE_SSL, tls);
+
+  CURLcode result = calls->easy_perform(curl);
+  calls->slist_free_all(recipients);
+  calls->easy_cleanup(curl);
+
+  switch (result) {
+    case CURLE_OK: return Outcome::sent;
+    case CURLE_LOGIN_DENIED: return Outcome::logonRefused;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return Outcome::unreachable;
+    case CURLE_SEND_ERROR:
+      // libcurl reports a refused recipient as a send error; its message names
+      // the command.
+      if (std::strncmp(error, "RCPT", 4) == 0) return Outcome::recipientRefused;
+      return std::strstr(error, "failed") ? Outcome::failed : Outcome::unreachable;
+    default:
+      return Outcome::failed;
+  }
+}
+
+}  // namespace smtp

@@ -1,0 +1,79 @@
+#include "platform/settings/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <limits.h>
+#include <unistd.h>
+
+namespace settings {
+
+namespace {
+
+std::string trimmed(const std::string &text) {
+  const char *blanks = " \t\r\n";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+// A "#" at the start of a line or after a blank starts a comment; one inside a
+// word (a password such as "pa#ss") is part of the value.
+size_t commentStart(const std::string &line) {
+  for (size_t i = 0; i < line.size(); ++i)
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return i;
+  return line.size();
+}
+
+}  // namespace
+
+std::string programDirectory() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return std::string();
+  std::string program(path, static_cast<size_t>(length));
+  size_t slash = program.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return program.substr(0, slash + 1);
+}
+
+std::string settingsPath() {
+  const char *named = std::getenv("KESTRELON_CONF");
+  if (named && *named) return named;
+  std::string directory = programDirectory();
+  return directory.empty() ? std::string() : directory + "kestrelon.conf";
+}
+
+Values parse(const std::string &text) {
+  Values values;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    line.erase(commentStart(line));
+    size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string key = trimmed(line.substr(0, equals));
+    if (key.empty()) continue;
+    values[key] = trimmed(line.substr(equals + 1));
+  }
+  return values;
+}
+
+Values load() {
+  std::string path = settingsPath();
+  if (path.empty()) return Values();
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return Values();
+  std::ostringstream text;
+  text << file.rdbuf();
+  return parse(text.str());
+}
+
+std::string value(const Values &values, const std::string &key, const std::string &absent) {
+  auto found = values.find(key);
+  return found == values.end() || found->second.empty() ? absent : found->second;
+}
+
+}  // namespace settings
