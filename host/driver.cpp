@@ -5,16 +5,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 
+#include "data/data.h"
 #include "host/driver.h"
 #include "host/host.h"
 #include "host/report.h"
 #include "host/request.h"
 #include "host/requestfacts.h"
 #include "mail/mail.h"
+#include "net/net.h"
 #include "page/page.h"
+#include "platform/net/net.h"
 
 bool environmentHas(const char *name) { return std::getenv(name) != nullptr; }
 
@@ -65,17 +69,20 @@ bool isLoadableRuleFile(const std::string &name) {
 int GenericCLIPS() {
   traceStep(0, "in GenericCLIPS");
   for (FieldNode *field = request.fieldList.head; field; field = field->next) {
-    if (field->name == "prog_name") {
+    std::string_view name = field->name;
+    if (name == "prog_name") {
       request.progName = field->value;
       request.progNameGiven = true;
-    } else if (field->name == "num_rules") {
-      request.numRules = static_cast<int>(readNumber(field->value.c_str(), INT_MIN, INT_MAX));
-    } else if (field->name == "suppress_errors") {
-      request.suppressErrors = static_cast<int>(readNumber(field->value.c_str(), INT_MIN, INT_MAX));
-    } else if (earlierBuild && field->name == "log_file") {
+    } else if (name == "num_rules") {
+      request.numRules = static_cast<int>(readNumber(field->value, INT_MIN, INT_MAX));
+    } else if (name == "suppress_errors") {
+      request.suppressErrors = static_cast<int>(readNumber(field->value, INT_MIN, INT_MAX));
+    } else if (earlierBuild && name == "log_file") {
       setLogFileFromRequest(field->value);
     }
   }
+
+  if (!earlierBuild) NetworkInitialize();
 
   bool runProgram = true;
   if (!request.progNameGiven) {
@@ -130,6 +137,7 @@ int runRequest() {
 int StartCLIPS() {
   traceOn = 0;
   traceStep(0, "in StartCLIPS");
+  if (!environmentHas("NODAO")) DAOInitialize();
   if (earlierBuild) {
     startEngine();
     registerLogRouter();
@@ -138,5 +146,6 @@ int StartCLIPS() {
   runRequest();
   if (!environmentHas("NOMAPI") && !environmentHas("NOCMC")) MailUnload();
   if (earlierBuild) engine::deleteRouter("trace");
+  if (!earlierBuild) sockets::WSACleanup();
   return 0;
 }

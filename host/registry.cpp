@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "data/data.h"
 #include "host/host.h"
 #include "html/html.h"
 #include "image/image.h"
 #include "mail/mail.h"
+#include "net/net.h"
 #include "page/page.h"
 
 namespace {
@@ -18,8 +20,10 @@ RegistrationRows (*const folders[])() = {
     hostRows,
     pageRows,
     imageRows,
+    dataRows,
     htmlRows,
     mailRows,
+    netRows,
 };
 
 }  // namespace

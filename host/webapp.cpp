@@ -1,5 +1,6 @@
 #include "host/webapp.h"
 
+#include "data/data.h"
 #include "host/driver.h"
 
 CWebApp theApp;
@@ -22,6 +23,12 @@ BOOL CWebApp::InitInstance() {
                                         RUNTIME_CLASS(CWebView)));
   StartCLIPS();
   return TRUE_VALUE;
+}
+
+// The DAO shut-down: what DAO still holds is closed before the process ends.
+int CWebApp::ExitInstance() {
+  DAOShutdown();
+  return CWinApp::ExitInstance();
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT &cs) { return CFrameWnd::PreCreateWindow(cs); }

@@ -11,6 +11,7 @@ class CWebApp : public CWinApp {
   CWebApp() = default;
   ~CWebApp() override = default;
   BOOL InitInstance() override;
+  int ExitInstance() override;
   DECLARE_MESSAGE_MAP()
 };
 

@@ -72,6 +72,10 @@ void writeHeaderText(const std::string &text);
 // line of the response is still open.
 void notePageOutput(const char *text, size_t length);
 
+// Writes bytes on standard output directly, beside the engine's router (DumpFile,
+// AddSlashes, the web page fetch's messages and page copy), noted as page output.
+void writeDirect(const char *data, size_t length);
+
 // Title and page attributes (rule-callable).
 void setTitle();
 void background();

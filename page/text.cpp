@@ -22,16 +22,15 @@ const char *const dumpFileUsage =
 // DumpFile copies a file in pieces of at most this many characters.
 constexpr size_t dumpPieceSize = 255;
 
-// DumpFile and AddSlashes write on the stream that the engine's router writes to;
-// flushing after each write keeps their text at the point of the call, also when
+}  // namespace
+
+// Flushing after each write keeps the text at the point of the call, also when
 // the process later ends early with an exit code.
 void writeDirect(const char *data, size_t length) {
   notePageOutput(data, length);
   std::fwrite(data, 1, length, stdout);
   std::fflush(stdout);
 }
-
-}  // namespace
 
 // The four characters that HTML gives a meaning to become entities and each line
 // feed becomes "<br>;" (the semicolon is the page's own: each line end shows as a

@@ -62,14 +62,6 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *userData) {
   return now;
 }
 
-long seconds(const settings::Values &values, const char *key, long absent) {
-  std::string text = settings::value(values, key);
-  if (text.empty()) return absent;
-  char *end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  return (end && *end == '\0' && value > 0 && value < 3600) ? value : absent;
-}
-
 // The host of "scheme://[user@]host[:port][/path]"; an IPv6 host keeps its
 // brackets.
 std::string hostOf(const std::string &url) {
@@ -121,9 +113,9 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   calls->easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   calls->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   calls->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds(values, "net.connect_timeout", 10));
+  calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings::seconds(values, "net.connect_timeout", 10));
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds(values, "net.timeout", 30));
+  calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings::seconds(values, "net.timeout", 30));
   calls->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   calls->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile.empty()) calls->easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());

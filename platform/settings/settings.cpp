@@ -1,8 +1,7 @@
 #include "platform/settings/settings.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <limits.h>
 #include <unistd.h>
@@ -48,9 +47,11 @@ std::string settingsPath() {
 
 Values parse(const std::string &text) {
   Values values;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     line.erase(commentStart(line));
     size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
@@ -61,19 +62,32 @@ Values parse(const std::string &text) {
   return values;
 }
 
+// Read with the C library's streams: the C++ file and string streams would bring
+// their locale machinery into the program, whose relocations every request pays
+// for at process start, also the many that never read this file.
 Values load() {
   std::string path = settingsPath();
   if (path.empty()) return Values();
-  std::ifstream file(path, std::ios::binary);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
   if (!file) return Values();
-  std::ostringstream text;
-  text << file.rdbuf();
-  return parse(text.str());
+  std::string text;
+  char piece[4096];
+  while (size_t length = std::fread(piece, 1, sizeof piece, file)) text.append(piece, length);
+  std::fclose(file);
+  return parse(text);
 }
 
 std::string value(const Values &values, const std::string &key, const std::string &absent) {
   auto found = values.find(key);
   return found == values.end() || found->second.empty() ? absent : found->second;
+}
+
+long seconds(const Values &values, const std::string &key, long absent) {
+  std::string text = value(values, key);
+  if (text.empty()) return absent;
+  char *end = nullptr;
+  long number = std::strtol(text.c_str(), &end, 10);
+  return (end && *end == '\0' && number > 0 && number < 3600) ? number : absent;
 }
 
 }  // namespace settings

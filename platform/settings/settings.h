@@ -32,6 +32,10 @@ Values load();
 // The value of a key, or the default when the key is absent or empty.
 std::string value(const Values &values, const std::string &key, const std::string &absent = "");
 
+// A number of seconds (a time-out): the default unless the value is a whole
+// number from 1 to 3599.
+long seconds(const Values &values, const std::string &key, long absent);
+
 }  // namespace settings
 
 #endif

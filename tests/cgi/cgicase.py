@@ -49,11 +49,13 @@ class Case:
     off each line before the comparison. files maps a file name in the working
     directory to its expected text after the run (None: must not exist). A
     files_in value that is callable makes its fixture itself, given the path (a
-    FIFO, a symbolic link).
+    FIFO, a symbolic link). stderr is the exact text of standard error. after is
+    called once the program has ended, for what only a peer saw (the bytes a test
+    server received): it returns a failure text, or None when all is well.
     """
 
     def __init__(self, name, request, files_in=None, status=0, stdout=None, stdout_re=None,
-                 log=None, log_name="KESTRELON.LOG", files=None, builds="both"):
+                 log=None, log_name="KESTRELON.LOG", files=None, builds="both", stderr=None, after=None):
         self.name = name
         self.env, self.stdin = request
         self.files_in = files_in or {}
@@ -64,6 +66,8 @@ class Case:
         self.log_name = log_name
         self.files = files or {}
         self.builds = builds
+        self.stderr = stderr
+        self.after = after
 
 
 def for_build(value, build):

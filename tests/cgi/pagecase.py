@@ -26,7 +26,8 @@ AFTER = '(printout wclips "|after|")'
 
 def trace(*steps):
     """The earlier build's test.txt for a GET request with one field."""
-    road = ["in StartCLIPS", "in runRequest", "created entry", "in GenericCLIPS", "loaded program",
+    road = ["in StartCLIPS", "creating db workspace\n", "in runRequest", "created entry", "in GenericCLIPS",
+            "loaded program",
             "asserted facts"]
     return "".join("0 %s\n" % step for step in road + list(steps) + ["ran rules"])
 

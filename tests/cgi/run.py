@@ -97,6 +97,13 @@ def run_case(case, program, build, keep):
                 got = f.read()
             if got != want:
                 failures.append(differs("file " + name, got, want))
+        expected_stderr = for_build(case.stderr, build)
+        if expected_stderr is not None and text(done.stderr) != expected_stderr:
+            failures.append(differs("standard error", text(done.stderr), expected_stderr))
+        if case.after is not None:
+            message = case.after()
+            if message:
+                failures.append(message)
         if failures and done.stderr:
             failures.append("standard error:\n" + text(done.stderr))
         return failures

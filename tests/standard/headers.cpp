@@ -4,6 +4,8 @@
 #include "host/extension_form.h"
 #include "platform/app/app.h"
 #include "platform/isapi/isapi.h"
+#include "platform/inet/inet.h"
+#include "platform/net/net.h"
 #include "platform/mapi/library.h"
 #include "platform/mapi/maildir.h"
 #include "platform/mapi/mapi.h"

@@ -160,7 +160,7 @@ CASES = [
          log="\nLISTNAME IS\n\nLISTNAME IS\nabout to add router  StartCLIPS\n\n"),
     Case("earlier build: the trace file test.txt", GET("prog_name=r.clp&x=1"), RAN, builds="earlier",
          stdout=page("ran\n"),
-         files={"test.txt": "0 in StartCLIPS\n0 in runRequest\n0 created entry\n0 created entry\n"
+         files={"test.txt": "0 in StartCLIPS\n0 creating db workspace\n\n0 in runRequest\n0 created entry\n0 created entry\n"
                             "0 in GenericCLIPS\n0 loaded program\n0 asserted facts\n0 ran rules\n"}),
     Case("current build writes no test.txt", GET("prog_name=r.clp&x=1"), RAN, builds="current",
          stdout=page("ran\n"), files={"test.txt": None}),

@@ -1,0 +1,172 @@
+// ODBC queries by data source name: QueryODBC runs one statement for its
+// effect, AssertSQL asserts one template fact per row of a query. Each call
+// has a connection of its own, closed before it returns; neither uses the
+// database handles of OpenDatabase.
+#include <string>
+#include <vector>
+
+#include "data/data.h"
+#include "data/varrecordset.h"
+#include "host/host.h"
+#include "platform/app/app.h"
+
+namespace {
+
+// The engine's type messages name the function so.
+const char functionWord[] = "FUNCTION";
+
+// The earlier build's step lines in "test.txt".
+void trace(const std::string &step) { traceStep(0, step.c_str()); }
+
+std::string connectionText(const std::string &dataSourceName) { return "DSN=" + dataSourceName; }
+
+// A column name as a slot name: A to Z lowered, every other character kept.
+std::string slotName(const std::string &column) {
+  std::string name = column;
+  for (char &c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+// A column's value leaves its slot out of the fact when it is empty (a NULL
+// included) or, in the current build, exactly "nil".
+bool hasSlot(const std::string &value) { return !value.empty() && (earlierBuild || value != "nil"); }
+
+// One template fact per row that is not marked deleted:
+// "(template (column "value")(column "value"))". The names reach the engine
+// through factWords, so a template or column name that looks like rule code is
+// never read as code; the values are quoted with their double quotes and
+// backslashes escaped. A fact the engine cannot parse is reported by the engine
+// and the walk goes on. Closes the recordset at the end.
+void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName) {
+  const std::string head = "(" + factWords(templateName) + " ";
+  // The columns stay the same from row to row: each slot's opening is made once.
+  std::vector<std::string> slotHeads;
+  for (short i = 0; i < rs.GetColumnCount(); ++i)
+    slotHeads.push_back("(" + factWords(slotName(rs.GetColumnName(i))) + " ");
+  std::string fact;
+  while (!rs.IsEOF()) {
+    if (rs.IsDeleted()) {
+      rs.MoveNext();
+      continue;
+    }
+    fact = head;
+    for (short i = 0; i < rs.GetColumnCount(); ++i) {
+      const std::string &value = rs.GetColumnValue(i);
+      if (!hasSlot(value)) continue;
+      fact += slotHeads[static_cast<size_t>(i)];
+      fact += quoteFactValue(value);
+      fact += ')';
+    }
+    fact += ")";
+    assertFact(fact);
+    rs.MoveNext();
+  }
+  rs.Close();
+}
+
+// The worker of AssertSQL: its results are AssertSQL's.
+int ODBCSelectToFacts(const std::string &query, const std::string &connect, const std::string &templateName) {
+  CDatabase db;
+  if (!AfxGetApp()) {
+    err_msg("No application running");
+    return -253;
+  }
+  try {
+    db.OpenEx(connect, CDatabase::noOdbcDialog);
+  } catch (const CDBException &e) {
+    err_msg("Error opening ODBC database");
+    return e.m_nRetCode;
+  }
+  CVarRecordset rs(&db);
+  try {
+    if (!rs.Open(CRecordset::forwardOnly, query, CRecordset::readOnly)) return -251;
+  } catch (const std::exception &) {
+    err_msg("Error opening populating recordset");
+    return -250;
+  }
+  // A failure after the first row ends the walk; the facts made before it stay.
+  try {
+    RowsToTemplateFacts(rs, templateName);
+  } catch (const CDBException &e) {
+    err_msg("Error fetching ODBC rows");
+    return e.m_nRetCode;
+  } catch (const std::exception &) {
+    err_msg("Error fetching ODBC rows");
+    return -250;
+  }
+  db.Close();
+  return 0;
+}
+
+// The worker of QueryODBC: its results are QueryODBC's.
+int ODBCExecuteSQL(const std::string &dataSourceName, const std::string &statement) {
+  trace("will open db");
+  trace(dataSourceName);
+  CDatabase db;
+  try {
+    db.OpenEx(connectionText(dataSourceName), CDatabase::noOdbcDialog);
+  } catch (const CDBException &e) {
+    trace("Error opening ODBC database");
+    err_msg("Error opening ODBC database");
+    return e.m_nRetCode;
+  }
+  trace("will create create");  // the doubled word is the earlier build's own
+  trace(statement);
+  try {
+    db.ExecuteSQL(statement);
+    trace("will close");
+    db.Close();
+  } catch (const CDBException &e) {
+    err_msg(formatText("Database error processing ODBC query %s", statement.c_str()).c_str());
+    return e.m_nRetCode;
+  } catch (const std::exception &) {
+    err_msg(formatText("Error processing ODBC query %s", statement.c_str()).c_str());
+    return 300;
+  }
+  trace("done?");
+  return 0;
+}
+
+}  // namespace
+
+// (AssertSQL data-source template query): 0 when the query ran and every row
+// was offered as a fact, 0 after an argument's line in the page, else the
+// failure's code (see ODBCSelectToFacts). Further arguments are ignored.
+int AssertSQLODBC() {
+  trace("@5");
+  int count = argCount();
+  if (count == 0 || !checkArgType(functionWord, 1, engine::Type::string)) {
+    pagePrint("First argument to FUNCTION (the ODBC connection) must be a string");
+    return 0;
+  }
+  std::string connect = connectionText(argText(1));
+  std::string templateName, query;
+  if (count < 2 || !argTextGiven(2, templateName)) {
+    pagePrint("Second argument to FUNCTION (the template name) must be a string");
+    return 0;
+  }
+  if (count < 3 || !argTextGiven(3, query)) {
+    pagePrint("Third argument to FUNCTION (the query string) must be a string");
+    return 0;
+  }
+  trace("@6");
+  return ODBCSelectToFacts(query, connect, templateName);
+}
+
+// (QueryODBC data-source statement): 0 when the statement ran, 400 or 401 for
+// a missing or wrong argument, else the failure's code (see ODBCExecuteSQL).
+int CQueryODBC() {
+  trace("@4");
+  int count = argCount();
+  if (count == 0 || !checkArgType(functionWord, 1, engine::Type::string)) {
+    err_msg("First argument to FUNCTION (the ODBC connection) must be a string");
+    return 400;
+  }
+  if (count < 2 || !checkArgType(functionWord, 2, engine::Type::string)) {
+    err_msg("Second argument to FUNCTION must be the query string");
+    return 401;
+  }
+  trace("@3");
+  return ODBCExecuteSQL(argText(1), argText(2));
+}

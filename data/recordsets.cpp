@@ -1,0 +1,211 @@
+// DAO tables walked row by row: OpenTable, TableAtEnd, ReadRecord, NextRecord
+// and CloseTable. Each row reaches the rules as the fact
+// (record <table> <value> ... ), every value followed by a blank.
+#include <string>
+
+#include "data/data.h"
+#include "data/state.h"
+#include "data/values.h"
+#include "host/host.h"
+
+namespace {
+
+// The open table of a handle, or null: a handle out of range, a closed table,
+// or one whose database entry is no longer an open DAO database (closed, or
+// reused by an ODBC source) never reaches the recordset. The entry is read
+// whatever the database count says, as a table outlives the handle of its
+// database when an earlier database is closed.
+CDaoRecordset *openTable(int handle) {
+  if (handle < 0 || handle >= dataState.numRecordsets) return nullptr;
+  const RecordsetEntry &entry = dataState.rsTable[handle];
+  if (!entry.recordset || !entry.recordset->IsOpen()) return nullptr;
+  const DatabaseEntry &database = dataState.dbTable[entry.database];
+  if (database.kind != daoKind || !database.dao || !database.dao->IsOpen()) return nullptr;
+  return entry.recordset;
+}
+
+// A DAO failure reported; the caller goes on with its own result.
+void reportAndRelease(CDaoException *error) {
+  DAOReportError(error);
+  error->Delete();
+}
+
+// A failure while the table opens prohibits DAO for the rest of the process.
+void DAORecordOpen(int handle, CDaoDatabase *database, const std::string &table) {
+  traceStep(0, "record open");
+  traceStep(0, formatText("db %d (should be 1?)", handle).c_str());
+  if (traceOn) wr_log("about to make new rs");
+  try {
+    dataState.recordsets.push_back(std::make_unique<CDaoRecordset>(database));
+    CDaoRecordset *recordset = dataState.recordsets.back().get();
+    dataState.rsTable[dataState.numRecordsets].recordset = recordset;
+    // The brackets let a name hold blanks; a name that could close them is
+    // refused, so that no table name changes the statement.
+    if (table.find(']') != std::string::npos) AfxThrowDaoException(3125, table);
+    traceStep(0, "opening actual dynaset");
+    recordset->Open(dbOpenDynaset, ("Select * From [" + table + "]").c_str(), 0);
+    if (traceOn) wr_log("opened rs");
+    dataState.rsTable[dataState.numRecordsets].database = handle;
+    ++dataState.numRecordsets;
+    if (traceOn) wr_log("done DAORecordOpen");
+  } catch (CDaoException *error) {
+    reportAndRelease(error);
+    err_msg("DAO error, prohibiting future DAO use.");
+    dataState.daoInitialized = 0;
+  }
+}
+
+// A failure while a value is read ends the values; the fact is still closed
+// and asserted with those read before it.
+void DAORecordRead(CDaoRecordset *recordset, int fields) {
+  std::string fact = "(record " + factWords(recordset->GetName()) + " ";
+  for (int index = 0; index < fields; ++index) {
+    try {
+      fact += VariantToText(recordset->GetFieldValue(index));
+    } catch (CDaoException *error) {
+      reportAndRelease(error);
+      break;
+    }
+    traceStep(0, "got field");
+    fact += ' ';
+  }
+  fact += ')';
+  if (traceOn) wr_log("asserting record");
+  assertFact(fact);
+}
+
+}  // namespace
+
+// Takes the table name first and the database handle second. Returns 1 once
+// the open was tried, also when it failed.
+int OpenRS() {
+  int count = argCount();
+  std::string table = argText(1);
+  int handle = argInt(2);
+  if (!dataState.daoInitialized) {
+    // Nothing ends: the words are the message only.
+    err_msg("OpenTable: DAO could not initialize when application started.  Declaring application done.");
+    return 0;
+  }
+  if (count != 2) {
+    err_msg("OpenTable takes 2 argument");
+    return 0;
+  }
+  if (dataState.numRecordsets >= MAX_RS) {
+    err_msg("Too many tables have been opened");
+    return 0;
+  }
+  CDaoDatabase *database = openDaoDatabase(handle);
+  if (!database) {
+    refuseDatabaseHandle("OpenTable", handle, "DAO ");
+    return 0;
+  }
+  traceStep(0, "got arguments");
+  DAORecordOpen(handle, database, table);
+  return 1;
+}
+
+// 1 once the walk has passed the last row, so also at once for an empty table;
+// a refused handle answers 1 as well, so that a walk over it ends.
+int EndOfRS() {
+  if (!dataState.daoInitialized) {
+    err_msg("TableAtEnd: DAO could not initialize when application started");
+    return 0;
+  }
+  if (argCount() != 1) {
+    err_msg("TableAtEnd takes 1 argument");
+    return 0;
+  }
+  int handle = argInt(1);
+  CDaoRecordset *recordset = openTable(handle);
+  if (!recordset) {
+    refuseTableHandle("TableAtEnd", handle);
+    return 1;
+  }
+  traceStep(0, "will check out a dao db for eof");
+  try {
+    return recordset->IsEOF() ? 1 : 0;
+  } catch (CDaoException *error) {
+    reportAndRelease(error);
+    return 1;
+  }
+}
+
+int ReadRecord() {
+  int count = argCount();
+  int handle = argInt(1);
+  if (!dataState.daoInitialized) {
+    err_msg("ReadRecord: DAO could not initialize when application started");
+    return 0;
+  }
+  if (count != 1) {
+    err_msg("ReadRecord takes 1 argument");
+    return 0;
+  }
+  if (handle >= dataState.numRecordsets) {
+    err_msg("That record set has not been opened yet");
+    return 0;
+  }
+  CDaoRecordset *recordset = openTable(handle);
+  if (!recordset) {
+    refuseTableHandle("ReadRecord", handle);
+    return 0;
+  }
+  try {
+    DAORecordRead(recordset, recordset->GetFieldCount());
+  } catch (CDaoException *error) {
+    reportAndRelease(error);
+    return 0;
+  }
+  return 1;
+}
+
+// A move past the last row is a DAO error, reported; the result is then 0.
+int NextRecord() {
+  int count = argCount();
+  int handle = argInt(1);
+  if (count != 1) {
+    err_msg("NextRecord takes 1 argument");
+    return 0;
+  }
+  if (!dataState.daoInitialized) {
+    err_msg("NextRecord: DAO could not initialize when application started");
+    return 0;
+  }
+  CDaoRecordset *recordset = openTable(handle);
+  if (!recordset) {
+    refuseTableHandle("NextRecord", handle);
+    return 0;
+  }
+  traceStep(0, "going to go to next record, #rs=");
+  traceStep(0, std::to_string(dataState.numRecordsets).c_str());
+  try {
+    recordset->MoveNext();
+  } catch (CDaoException *error) {
+    reportAndRelease(error);
+    return 0;
+  }
+  traceStep(0, "moved");
+  return 1;
+}
+
+// 1 after a close (also of a table already closed with its database), 0 after
+// a message or for a handle at or above the count, which closes nothing.
+int CloseRS() {
+  if (!dataState.daoInitialized) {
+    err_msg("CloseTable: DAO could not initialize when application started");
+    return 0;
+  }
+  if (!checkArgCount("CloseTable", engine::Count::exactly, 1, "CloseTable takes exactly 1 argument", err_msg))
+    return 0;
+  int handle = argInt(1);
+  if (handle < 0) {
+    refuseTableHandle("CloseTable", handle);
+    return 0;
+  }
+  if (handle >= dataState.numRecordsets) return 0;
+  CDaoRecordset *recordset = dataState.rsTable[handle].recordset;
+  if (recordset && recordset->IsOpen()) recordset->Close();
+  --dataState.numRecordsets;
+  return 1;
+}

@@ -1,0 +1,674 @@
+// The DAO classes over SQLite.
+#include "platform/dao/dao.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool engineStarted = false;
+std::vector<CDaoDatabase *> openDatabases;
+
+// SQLite itself starts with the first database opened, so that a request that
+// opens none pays nothing for it. URI names are switched off before it starts,
+// so that a database name is always a plain file path whatever SQLite was
+// built with.
+void startEngine() {
+  if (engineStarted) return;
+  sqlite3_config(SQLITE_CONFIG_URI, 0);
+  if (sqlite3_initialize() != SQLITE_OK) AfxThrowDaoException(3000, "the database engine could not start");
+  engineStarted = true;
+}
+
+// ATTACH would let a statement open (and create) any other file.
+int authorize(void *, int action, const char *, const char *, const char *, const char *) {
+  return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
+}
+
+std::string upper(const std::string &text) {
+  std::string out = text;
+  for (char &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool containsWord(const std::string &text, const char *part) { return text.find(part) != std::string::npos; }
+
+// The table of a statement "Select * From [name]", in any letter case.
+bool tableOfStatement(const std::string &sql, std::string &table) {
+  static const char prefix[] = "SELECT * FROM [";
+  const size_t prefixLength = sizeof prefix - 1;
+  if (sql.size() < prefixLength + 2 || upper(sql.substr(0, prefixLength)) != prefix || sql.back() != ']')
+    return false;
+  table = sql.substr(prefixLength, sql.size() - prefixLength - 1);
+  return !table.empty() && table.find(']') == std::string::npos;
+}
+
+std::string quotedName(const std::string &name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string columnText(sqlite3_stmt *stmt, int column) {
+  const unsigned char *text = sqlite3_column_text(stmt, column);
+  return text ? std::string(reinterpret_cast<const char *>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
+              : std::string();
+}
+
+COleVariant textVariant(std::string text) {
+  COleVariant value;
+  value.vt = VT_BSTR;
+  value.text = std::move(text);
+  return value;
+}
+
+// The bytes of a value (a text's too) as an array of bytes.
+COleVariant bytesVariant(sqlite3_stmt *stmt, int column) {
+  COleVariant value;
+  value.vt = VT_ARRAY | VT_UI1;
+  const void *bytes = sqlite3_column_blob(stmt, column);
+  value.text.assign(static_cast<const char *>(bytes), bytes ? static_cast<size_t>(sqlite3_column_bytes(stmt, column)) : 0);
+  return value;
+}
+
+// A value as the storage class it has in the file: what an expression column,
+// or a value that does not fit its column's DAO type, comes back as. An
+// integer too wide for a DAO Long keeps its exact digits, as text.
+COleVariant storedValue(sqlite3_stmt *stmt, int column) {
+  COleVariant value;
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL: value.vt = VT_NULL; return value;
+    case SQLITE_INTEGER: {
+      sqlite3_int64 number = sqlite3_column_int64(stmt, column);
+      if (number < INT32_MIN || number > INT32_MAX) return textVariant(columnText(stmt, column));
+      value.vt = VT_I4;
+      value.lVal = static_cast<int32_t>(number);
+      return value;
+    }
+    case SQLITE_FLOAT:
+      value.vt = VT_R8;
+      value.dblVal = sqlite3_column_double(stmt, column);
+      return value;
+    case SQLITE_BLOB: return bytesVariant(stmt, column);
+    default: return textVariant(columnText(stmt, column));
+  }
+}
+
+bool isNumber(int storage) { return storage == SQLITE_INTEGER || storage == SQLITE_FLOAT; }
+
+// A value as its column's DAO type gives it.
+COleVariant fieldValue(sqlite3_stmt *stmt, int column, short type) {
+  int storage = sqlite3_column_type(stmt, column);
+  if (storage == SQLITE_NULL) return storedValue(stmt, column);
+  COleVariant value;
+  sqlite3_int64 number = sqlite3_column_int64(stmt, column);
+  switch (type) {
+    case dbBoolean:
+      if (!isNumber(storage)) break;
+      value.vt = VT_BOOL;
+      value.boolVal = sqlite3_column_double(stmt, column) != 0 ? -1 : 0;
+      return value;
+    case dbByte:
+      if (storage != SQLITE_INTEGER || number < 0 || number > 255) break;
+      value.vt = VT_UI1;
+      value.bVal = static_cast<uint8_t>(number);
+      return value;
+    case dbInteger:
+      if (storage != SQLITE_INTEGER || number < INT16_MIN || number > INT16_MAX) break;
+      value.vt = VT_I2;
+      value.iVal = static_cast<int16_t>(number);
+      return value;
+    case dbLong: break;  // the stored integer is a Long when it fits one
+    case dbCurrency: {
+      // A stored real is read at the four decimals of a currency, never in
+      // exponent form; integers and texts are read as their exact digits.
+      std::string digits;
+      if (storage == SQLITE_FLOAT) {
+        char room[64];
+        double real = sqlite3_column_double(stmt, column);
+        if (!(real > -9.2e14 && real < 9.2e14)) break;
+        std::snprintf(room, sizeof room, "%.4f", real);
+        digits = room;
+      } else if (storage != SQLITE_BLOB) {
+        digits = columnText(stmt, column);
+      }
+      if (digits.empty() || !COleCurrency::parse(digits, value.cyVal)) break;
+      value.vt = VT_CY;
+      return value;
+    }
+    case dbSingle:
+      if (!isNumber(storage)) break;
+      value.vt = VT_R4;
+      value.fltVal = static_cast<float>(sqlite3_column_double(stmt, column));
+      return value;
+    case dbDouble:
+      if (!isNumber(storage)) break;
+      value.vt = VT_R8;
+      value.dblVal = sqlite3_column_double(stmt, column);
+      return value;
+    case dbDate:
+      if (storage != SQLITE_TEXT || !COleDateTime::parseIso(columnText(stmt, column), value.date)) break;
+      value.vt = VT_DATE;
+      return value;
+    case dbText:
+    case dbMemo:
+    case dbGUID:
+      if (storage == SQLITE_BLOB) break;
+      return textVariant(columnText(stmt, column));
+    case dbBinary:
+    case dbLongBinary: return bytesVariant(stmt, column);
+    default: break;
+  }
+  return storedValue(stmt, column);
+}
+
+bool parseInteger(const std::string &text, long long low, long long high, long long &number) {
+  if (text.empty()) return false;
+  errno = 0;
+  char *end = nullptr;
+  number = std::strtoll(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0' && number >= low && number <= high;
+}
+
+bool equalsIgnoringCase(const std::string &text, const char *word) { return upper(text) == word; }
+
+// Whether the name is that of a table (not a view), whose rows can be changed.
+bool isTable(sqlite3 *db, const std::string &name) {
+  sqlite3_stmt *stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
+                         &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  bool found = sqlite3_step(stmt) == SQLITE_ROW;
+  sqlite3_finalize(stmt);
+  return found;
+}
+
+// More significant digits than a real keeps: an amount with decimals is kept
+// by SQLite's numeric affinity as a real, so such an amount would be changed.
+bool keptExactly(CY amount) {
+  if (amount.int64 % 10000 == 0) return true;  // stored as an integer
+  std::string digits = COleCurrency(amount).Format();
+  size_t count = 0;
+  bool leading = true;
+  for (char c : digits) {
+    if (c < '0' || c > '9') continue;
+    if (leading && c == '0') continue;
+    leading = false;
+    ++count;
+  }
+  return count <= 15;
+}
+
+// The text a rule gives a field, as a value of the field's type.
+COleVariant convertText(const std::string &text, short type) {
+  COleVariant value;
+  long long number = 0;
+  switch (type) {
+    case dbBoolean:
+      if (equalsIgnoringCase(text, "TRUE") || equalsIgnoringCase(text, "YES") || text == "-1" || text == "1")
+        value.boolVal = -1;
+      else if (equalsIgnoringCase(text, "FALSE") || equalsIgnoringCase(text, "NO") || text == "0")
+        value.boolVal = 0;
+      else
+        break;
+      value.vt = VT_BOOL;
+      return value;
+    case dbByte:
+    case dbInteger:
+    case dbLong: {
+      long long low = type == dbByte ? 0 : type == dbInteger ? INT16_MIN : INT32_MIN;
+      long long high = type == dbByte ? 255 : type == dbInteger ? INT16_MAX : INT32_MAX;
+      if (!parseInteger(text, low, high, number)) break;
+      value.vt = VT_I4;
+      value.lVal = static_cast<int32_t>(number);
+      return value;
+    }
+    case dbCurrency:
+      if (!COleCurrency::parse(text, value.cyVal)) break;
+      if (!keptExactly(value.cyVal)) AfxThrowDaoException(3349, text);
+      value.vt = VT_CY;
+      return value;
+    case dbSingle:
+    case dbDouble: {
+      char *end = nullptr;
+      double real = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0') break;
+      value.vt = VT_R8;
+      value.dblVal = real;
+      return value;
+    }
+    case dbDate:
+      if (!COleDateTime::parseIso(text, value.date)) break;
+      value.vt = VT_DATE;
+      return value;
+    case dbBinary:
+    case dbLongBinary:
+      value.vt = VT_ARRAY | VT_UI1;
+      value.text = text;
+      return value;
+    default: return textVariant(text);
+  }
+  AfxThrowDaoException(3421, text);
+}
+
+// Dates are written as ISO text and currency as its exact decimal text.
+int bindValue(sqlite3_stmt *stmt, int parameter, const COleVariant &value) {
+  switch (value.vt) {
+    case VT_NULL:
+    case VT_EMPTY: return sqlite3_bind_null(stmt, parameter);
+    case VT_BOOL: return sqlite3_bind_int(stmt, parameter, value.boolVal ? 1 : 0);
+    case VT_I4: return sqlite3_bind_int(stmt, parameter, value.lVal);
+    case VT_R8: return sqlite3_bind_double(stmt, parameter, value.dblVal);
+    case VT_CY:
+      // A whole amount is stored as an integer; any other as its decimal text,
+      // which a column of numeric affinity keeps as a real of 15 digits.
+      if (value.cyVal.int64 % 10000 == 0) return sqlite3_bind_int64(stmt, parameter, value.cyVal.int64 / 10000);
+      return sqlite3_bind_text(stmt, parameter, COleCurrency(value.cyVal).Format().c_str(), -1, SQLITE_TRANSIENT);
+    case VT_DATE: return sqlite3_bind_text(stmt, parameter, COleDateTime(value.date).isoText().c_str(), -1, SQLITE_TRANSIENT);
+    case VT_ARRAY | VT_UI1:
+      return sqlite3_bind_blob(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+    default:
+      return sqlite3_bind_text(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+  }
+}
+
+[[noreturn]] void notOpen() { throw new CDaoException(); }
+
+}  // namespace
+
+short daoFieldType(const char *declaredType) {
+  std::string type = upper(declaredType ? declaredType : "");
+  type = type.substr(0, type.find('('));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  while (!type.empty() && type.front() == ' ') type.erase(0, 1);
+  if (type.empty()) return 0;
+  struct Name {
+    const char *word;
+    short type;
+  };
+  static const Name names[] = {
+      {"BIT", dbBoolean},          {"BOOL", dbBoolean},         {"BOOLEAN", dbBoolean},
+      {"YESNO", dbBoolean},        {"LOGICAL", dbBoolean},      {"BYTE", dbByte},
+      {"TINYINT", dbByte},         {"SMALLINT", dbInteger},     {"SHORT", dbInteger},
+      {"INTEGER2", dbInteger},     {"INT2", dbInteger},         {"INTEGER", dbLong},
+      {"INT", dbLong},             {"LONG", dbLong},            {"INTEGER4", dbLong},
+      {"INT4", dbLong},            {"COUNTER", dbLong},         {"AUTOINCREMENT", dbLong},
+      {"CURRENCY", dbCurrency},    {"MONEY", dbCurrency},       {"SINGLE", dbSingle},
+      {"FLOAT4", dbSingle},        {"REAL4", dbSingle},         {"DOUBLE", dbDouble},
+      {"DOUBLE PRECISION", dbDouble}, {"FLOAT", dbDouble},      {"FLOAT8", dbDouble},
+      {"REAL", dbDouble},          {"NUMBER", dbDouble},        {"NUMERIC", dbDouble},
+      {"DECIMAL", dbDouble},       {"DATE", dbDate},            {"DATETIME", dbDate},
+      {"TIME", dbDate},            {"TIMESTAMP", dbDate},       {"BINARY", dbBinary},
+      {"VARBINARY", dbBinary},     {"TEXT", dbText},            {"CHAR", dbText},
+      {"VARCHAR", dbText},         {"NCHAR", dbText},           {"NVARCHAR", dbText},
+      {"CHARACTER", dbText},       {"STRING", dbText},          {"LONGBINARY", dbLongBinary},
+      {"BLOB", dbLongBinary},      {"IMAGE", dbLongBinary},     {"OLEOBJECT", dbLongBinary},
+      {"GENERAL", dbLongBinary},   {"MEMO", dbMemo},            {"LONGTEXT", dbMemo},
+      {"LONGCHAR", dbMemo},        {"NOTE", dbMemo},            {"NTEXT", dbMemo},
+      {"CLOB", dbMemo},            {"GUID", dbGUID},            {"UNIQUEIDENTIFIER", dbGUID},
+      {"UUID", dbGUID},
+  };
+  for (const Name &name : names)
+    if (type == name.word) return name.type;
+  // Any other word is read as SQLite reads it.
+  if (containsWord(type, "INT")) return dbLong;
+  if (containsWord(type, "CHAR") || containsWord(type, "CLOB") || containsWord(type, "TEXT")) return dbText;
+  if (containsWord(type, "BLOB")) return dbLongBinary;
+  return dbDouble;
+}
+
+// Nothing can fail before the first database opens, where SQLite starts.
+void CDaoWorkspace::Create(const char *, const char *, const char *) {}
+
+void AfxDaoTerm() {
+  std::vector<CDaoDatabase *> open = openDatabases;
+  for (CDaoDatabase *database : open) database->Close();
+}
+
+CDaoDatabase::CDaoDatabase(CDaoWorkspace *) {}
+
+CDaoDatabase::~CDaoDatabase() { Close(); }
+
+void CDaoDatabase::Open(const char *path, bool, bool readOnly, const char *) {
+  if (db_) notOpen();
+  startEngine();
+  std::string name = path ? path : "";
+  if (name.empty() || name == ":memory:") AfxThrowDaoException(3044, name);
+  struct stat status;
+  if (stat(name.c_str(), &status) != 0) AfxThrowDaoException(errno == ENOENT ? 3024 : 3051, name);
+  if (!S_ISREG(status.st_mode)) AfxThrowDaoException(3044, name);
+  sqlite3 *db = nullptr;
+  int rc = sqlite3_open_v2(name.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db);
+    AfxThrowDaoException(3051, name);
+  }
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_set_authorizer(db, authorize, nullptr);
+  // Reading the schema tells a database file from any other file now, not at
+  // the first statement.
+  rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db);
+    AfxThrowDaoException(rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? 3343 : 3051, name);
+  }
+  db_ = db;
+  path_ = name;
+  openDatabases.push_back(this);
+}
+
+void CDaoDatabase::Close() {
+  if (!db_) return;
+  std::vector<CDaoDatabaseObject *> objects;
+  objects.swap(objects_);
+  for (CDaoDatabaseObject *object : objects) object->closeWithDatabase();
+  sqlite3_close(db_);
+  db_ = nullptr;
+  openDatabases.erase(std::remove(openDatabases.begin(), openDatabases.end(), this), openDatabases.end());
+}
+
+void CDaoDatabase::attach(CDaoDatabaseObject *object) { objects_.push_back(object); }
+
+void CDaoDatabase::detach(CDaoDatabaseObject *object) {
+  objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
+}
+
+sqlite3_stmt *CDaoDatabase::prepare(const std::string &sql) {
+  if (!db_) notOpen();
+  sqlite3_stmt *stmt = nullptr;
+  const char *tail = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, &tail);
+  if (rc != SQLITE_OK) {
+    CDaoException *error = errorFor(rc, sql);
+    sqlite3_finalize(stmt);
+    throw error;
+  }
+  if (!stmt) AfxThrowDaoException(3075, "the statement is empty");
+  // What follows the first statement may be blanks, comments and semicolons
+  // only: anything that SQLite would read as a statement of its own (or fail
+  // to read) is refused, and nothing has run.
+  while (tail && *tail) {
+    sqlite3_stmt *next = nullptr;
+    const char *rest = nullptr;
+    rc = sqlite3_prepare_v2(db_, tail, -1, &next, &rest);
+    sqlite3_finalize(next);
+    if (rc != SQLITE_OK || next) {
+      sqlite3_finalize(stmt);
+      AfxThrowDaoException(3142);
+    }
+    if (rest == tail) break;
+    tail = rest;
+  }
+  return stmt;
+}
+
+CDaoRecordset::CDaoRecordset(CDaoDatabase *database) : database_(database) {}
+
+CDaoRecordset::~CDaoRecordset() { Close(); }
+
+void CDaoRecordset::Open(int, const char *sql, int) {
+  if (!database_ || !database_->IsOpen()) notOpen();
+  Close();
+  std::string statement = sql ? sql : "";
+  std::string table;
+  sqlite3_stmt *stmt = nullptr;
+  firstField_ = 0;
+  table_.clear();
+  if (tableOfStatement(statement, table)) {
+    // The row id rides along as a hidden first column, so that a row can be
+    // written back; a view or a table without row ids is read as it is.
+    if (isTable(database_->handle(), table)) {
+      try {
+        stmt = database_->prepare("SELECT _rowid_, * FROM " + quotedName(table));
+        firstField_ = 1;
+        table_ = table;
+      } catch (CDaoException *error) {
+        error->Delete();
+      }
+    }
+    name_ = table;
+  } else {
+    name_ = statement;
+  }
+  if (!stmt) stmt = database_->prepare(statement);
+  int columns = sqlite3_column_count(stmt);
+  if (columns <= firstField_) {
+    sqlite3_finalize(stmt);
+    AfxThrowDaoException(3219);
+  }
+  types_.clear();
+  names_.clear();
+  for (int column = firstField_; column < columns; ++column) {
+    types_.push_back(daoFieldType(sqlite3_column_decltype(stmt, column)));
+    const char *name = sqlite3_column_name(stmt, column);
+    names_.push_back(name ? name : "");
+  }
+  stmt_ = stmt;
+  database_->attach(this);
+  eof_ = false;
+  step();
+}
+
+void CDaoRecordset::step() {
+  editing_ = false;
+  pending_.clear();
+  written_.clear();
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return;
+  eof_ = true;
+  if (rc == SQLITE_DONE) {
+    sqlite3_reset(stmt_);  // releases the file's read lock at the end of the rows
+    return;
+  }
+  CDaoException *error = database_->errorFor(rc, name_);
+  Close();
+  throw error;
+}
+
+void CDaoRecordset::Close() {
+  if (!stmt_) return;
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  eof_ = true;
+  database_->detach(this);
+}
+
+void CDaoRecordset::closeWithDatabase() {
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  eof_ = true;
+}
+
+void CDaoRecordset::requireOpen() const {
+  if (!stmt_) notOpen();
+}
+
+void CDaoRecordset::requireRow() const {
+  requireOpen();
+  if (eof_) AfxThrowDaoException(3021);
+}
+
+void CDaoRecordset::requireField(int index) const {
+  if (index < 0 || index >= static_cast<int>(types_.size())) AfxThrowDaoException(3265, std::to_string(index));
+}
+
+bool CDaoRecordset::IsEOF() const {
+  requireOpen();
+  return eof_;
+}
+
+void CDaoRecordset::MoveNext() {
+  requireRow();
+  step();
+}
+
+short CDaoRecordset::GetFieldCount() const {
+  requireOpen();
+  return static_cast<short>(std::min<size_t>(types_.size(), SHRT_MAX));
+}
+
+COleVariant CDaoRecordset::GetFieldValue(int index) {
+  requireRow();
+  requireField(index);
+  auto written = written_.find(index);
+  if (written != written_.end()) return written->second;
+  return fieldValue(stmt_, index + firstField_, types_[static_cast<size_t>(index)]);
+}
+
+void CDaoRecordset::GetFieldInfo(int index, CDaoFieldInfo &info, unsigned long) const {
+  requireOpen();
+  requireField(index);
+  info.m_strName = names_[static_cast<size_t>(index)];
+  info.m_nType = types_[static_cast<size_t>(index)];
+}
+
+std::string CDaoRecordset::GetName() const {
+  requireOpen();
+  return name_;
+}
+
+void CDaoRecordset::Edit() {
+  requireRow();
+  if (table_.empty()) AfxThrowDaoException(3027, "a query's rows cannot be changed through it");
+  editing_ = true;
+  pending_.clear();
+}
+
+void CDaoRecordset::SetFieldValue(int index, const char *text) {
+  requireRow();
+  requireField(index);
+  if (!editing_) AfxThrowDaoException(3020);
+  pending_[index] = convertText(text ? text : "", types_[static_cast<size_t>(index)]);
+}
+
+void CDaoRecordset::Update() {
+  requireRow();
+  if (!editing_) AfxThrowDaoException(3020);
+  editing_ = false;
+  if (pending_.empty()) return;
+  std::string sql = "UPDATE " + quotedName(table_) + " SET ";
+  bool first = true;
+  for (const auto &change : pending_) {
+    sql += (first ? "" : ", ") + quotedName(names_[static_cast<size_t>(change.first)]) + " = ?";
+    first = false;
+  }
+  sql += " WHERE _rowid_ = ?";
+  sqlite3_stmt *update = database_->prepare(sql);
+  int parameter = 1;
+  for (const auto &change : pending_) bindValue(update, parameter++, change.second);
+  sqlite3_bind_int64(update, parameter, sqlite3_column_int64(stmt_, 0));
+  int rc = sqlite3_step(update);
+  if (rc != SQLITE_DONE) {
+    CDaoException *error = database_->errorFor(rc, table_);
+    sqlite3_finalize(update);
+    pending_.clear();
+    throw error;
+  }
+  sqlite3_finalize(update);
+  // The open statement still holds the row as it was read; the row as written
+  // is what the recordset shows from now on.
+  for (auto &change : pending_) {
+    COleVariant shown = change.second;
+    short type = types_[static_cast<size_t>(change.first)];
+    if (shown.vt == VT_I4 && type == dbByte) {
+      shown.vt = VT_UI1;
+      shown.bVal = static_cast<uint8_t>(change.second.lVal);
+    } else if (shown.vt == VT_I4 && type == dbInteger) {
+      shown.vt = VT_I2;
+      shown.iVal = static_cast<int16_t>(change.second.lVal);
+    } else if (shown.vt == VT_R8 && type == dbSingle) {
+      shown.vt = VT_R4;
+      shown.fltVal = static_cast<float>(change.second.dblVal);
+    }
+    written_[change.first] = shown;
+  }
+  pending_.clear();
+}
+
+CDaoQueryDef::CDaoQueryDef(CDaoDatabase *database) : database_(database) {}
+
+CDaoQueryDef::~CDaoQueryDef() { Close(); }
+
+void CDaoQueryDef::Create(const char *name, const char *sql) {
+  if (!database_ || !database_->IsOpen()) notOpen();
+  if (name && *name) AfxThrowDaoException(3000, "stored query definitions are not offered");
+  Close();
+  stmt_ = database_->prepare(sql ? sql : "");
+  database_->attach(this);
+}
+
+void CDaoQueryDef::Execute(int) {
+  if (!stmt_) notOpen();
+  if (sqlite3_column_count(stmt_) > 0) AfxThrowDaoException(3065);
+  int rc = sqlite3_step(stmt_);
+  if (rc != SQLITE_DONE) {
+    CDaoException *error = database_->errorFor(rc, sqlite3_sql(stmt_));
+    sqlite3_reset(stmt_);
+    throw error;
+  }
+  sqlite3_reset(stmt_);
+}
+
+void CDaoQueryDef::Close() {
+  if (!stmt_) return;
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  database_->detach(this);
+}
+
+void CDaoQueryDef::closeWithDatabase() {
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+}
+
+CDaoTableDef::CDaoTableDef(CDaoDatabase *database) : database_(database) {}
+
+void CDaoTableDef::Open(const char *name) {
+  if (!database_ || !database_->IsOpen()) notOpen();
+  std::string table = name ? name : "";
+  sqlite3_stmt *stmt = database_->prepare("SELECT name, type FROM pragma_table_info(?1)");
+  sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  fields_.clear();
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    CDaoFieldInfo field;
+    field.m_strName = columnText(stmt, 0);
+    field.m_nType = daoFieldType(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+    fields_.push_back(field);
+  }
+  if (rc != SQLITE_DONE) {
+    CDaoException *error = database_->errorFor(rc, table);
+    sqlite3_finalize(stmt);
+    throw error;
+  }
+  sqlite3_finalize(stmt);
+  if (fields_.empty()) AfxThrowDaoException(3265, table);
+  open_ = true;
+}
+
+short CDaoTableDef::GetFieldCount() const {
+  if (!open_) notOpen();
+  return static_cast<short>(std::min<size_t>(fields_.size(), SHRT_MAX));
+}
+
+void CDaoTableDef::GetFieldInfo(int index, CDaoFieldInfo &info, unsigned long) const {
+  if (!open_) notOpen();
+  if (index < 0 || index >= static_cast<int>(fields_.size())) AfxThrowDaoException(3265, std::to_string(index));
+  info = fields_[static_cast<size_t>(index)];
+}
+
+void CDaoTableDef::Close() { open_ = false; }

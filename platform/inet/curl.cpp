@@ -1,0 +1,52 @@
+#include "platform/inet/curl.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+bool lookUp(void *library, const char *name, void *entry) {
+  void *found = dlsym(library, name);
+  *static_cast<void **>(entry) = found;
+  return found != nullptr;
+}
+
+// libcurl and the libraries it brings find their symbols among themselves first
+// (deep binding): the program defines none of theirs, and the dynamic linker then
+// resolves them in fewer steps, which is a good part of a fetch's whole cost.
+// The address sanitizer refuses deep binding, so its builds do without.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL;
+#else
+constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND;
+#endif
+
+bool load(CurlLibrary &lib) {
+  void *library = dlopen("libcurl.so.4", bindingFlags);
+  if (!library) return false;
+  CURLcode (*global_init)(long) = nullptr;
+  bool found = lookUp(library, "curl_global_init", &global_init) &&
+               lookUp(library, "curl_easy_init", &lib.easy_init) &&
+               lookUp(library, "curl_easy_setopt", &lib.easy_setopt) &&
+               lookUp(library, "curl_easy_getinfo", &lib.easy_getinfo) &&
+               lookUp(library, "curl_easy_cleanup", &lib.easy_cleanup) &&
+               lookUp(library, "curl_easy_pause", &lib.easy_pause) &&
+               lookUp(library, "curl_easy_strerror", &lib.easy_strerror) &&
+               lookUp(library, "curl_multi_init", &lib.multi_init) &&
+               lookUp(library, "curl_multi_add_handle", &lib.multi_add_handle) &&
+               lookUp(library, "curl_multi_remove_handle", &lib.multi_remove_handle) &&
+               lookUp(library, "curl_multi_perform", &lib.multi_perform) &&
+               lookUp(library, "curl_multi_poll", &lib.multi_poll) &&
+               lookUp(library, "curl_multi_info_read", &lib.multi_info_read) &&
+               lookUp(library, "curl_multi_cleanup", &lib.multi_cleanup) &&
+               lookUp(library, "curl_slist_append", &lib.slist_append) &&
+               lookUp(library, "curl_slist_free_all", &lib.slist_free_all);
+  return found && global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+}
+
+}  // namespace
+
+const CurlLibrary *curlLibrary() {
+  static CurlLibrary lib{};
+  static const bool loaded = load(lib);
+  return loaded ? &lib : nullptr;
+}

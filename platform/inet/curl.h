@@ -1,0 +1,34 @@
+// libcurl on demand. libcurl brings some thirty shared libraries with it (TLS,
+// compression, LDAP, SSH...); loading them at every process start would cost
+// every request, also the many that fetch nothing. The library is opened the
+// first time one of its users needs it, and its entry points are reached
+// through this table.
+#ifndef KESTRELON_PLATFORM_INET_CURL_H
+#define KESTRELON_PLATFORM_INET_CURL_H
+
+#define CURL_DISABLE_TYPECHECK
+#include <curl/curl.h>
+
+struct CurlLibrary {
+  CURL *(*easy_init)();
+  CURLcode (*easy_setopt)(CURL *, CURLoption, ...);
+  CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...);
+  void (*easy_cleanup)(CURL *);
+  CURLcode (*easy_pause)(CURL *, int);
+  const char *(*easy_strerror)(CURLcode);
+  CURLM *(*multi_init)();
+  CURLMcode (*multi_add_handle)(CURLM *, CURL *);
+  CURLMcode (*multi_remove_handle)(CURLM *, CURL *);
+  CURLMcode (*multi_perform)(CURLM *, int *);
+  CURLMcode (*multi_poll)(CURLM *, curl_waitfd *, unsigned, int, int *);
+  CURLMsg *(*multi_info_read)(CURLM *, int *);
+  CURLMcode (*multi_cleanup)(CURLM *);
+  curl_slist *(*slist_append)(curl_slist *, const char *);
+  void (*slist_free_all)(curl_slist *);
+};
+
+// The library, opened and initialised on the first call; null when it cannot
+// be loaded (then every later call gives null too).
+const CurlLibrary *curlLibrary();
+
+#endif

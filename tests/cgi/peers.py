@@ -1,0 +1,199 @@
+"""Loopback peers that a case table starts: a raw HTTP server, a TCP sink, lighttpd.
+
+Each listens on 127.0.0.1 on a port the system picks, serves from a daemon thread
+(or, for lighttpd, a child process under `timeout`), and stops by itself: with the
+runner's process, or after LIFETIME seconds at the latest.
+"""
+
+import atexit
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+
+LIFETIME = 300
+
+
+def _listener():
+    server = socket.socket()
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", 0))
+    server.listen(16)
+    server.settimeout(LIFETIME)
+    return server
+
+
+def _serve(server, handle):
+    def loop():
+        deadline = time.time() + LIFETIME
+        while time.time() < deadline:
+            try:
+                connection, _ = server.accept()
+            except OSError:
+                return
+            threading.Thread(target=handle, args=(connection,), daemon=True).start()
+    threading.Thread(target=loop, daemon=True).start()
+
+
+def free_port():
+    """A port on which nothing listens (bound and let go at once)."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def listening(port):
+    """Whether something on this machine takes connections on 127.0.0.1 at the port."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=1):
+            return True
+    except OSError:
+        return False
+
+
+class RawHttpServer:
+    """Answers each request with the exact bytes given for its path (the query is not
+    part of the path). An answer is bytes, or a function of the connection for an
+    answer that takes its time or breaks off. Every request head is kept, in order."""
+
+    def __init__(self):
+        self.answers = {}
+        self.requests = []
+        self._lock = threading.Lock()
+        server = _listener()
+        self.port = server.getsockname()[1]
+        self.base = "http://127.0.0.1:%d" % self.port
+        _serve(server, self._handle)
+
+    def _handle(self, connection):
+        with connection:
+            head = b""
+            connection.settimeout(10)
+            try:
+                while b"\r\n\r\n" not in head:
+                    more = connection.recv(4096)
+                    if not more:
+                        return
+                    head += more
+            except OSError:
+                return
+            with self._lock:
+                self.requests.append(head)
+            target = head.split(b" ")[1].decode("latin-1") if head.count(b" ") >= 2 else "/"
+            answer = self.answers.get(target.split("?")[0], b"HTTP/1.1 500 No Such Case\r\nContent-Length: 0\r\n\r\n")
+            try:
+                if callable(answer):
+                    answer(connection)
+                else:
+                    connection.sendall(answer)
+            except OSError:
+                pass
+
+    def taken(self):
+        """The request heads received since the last call."""
+        with self._lock:
+            heads, self.requests = self.requests, []
+        return heads
+
+    def expect_requests(self, *heads):
+        """An `after` check: exactly these request heads came in during the case."""
+        def check():
+            got = self.taken()
+            if got != list(heads):
+                return "requests received %r, expected %r" % (got, list(heads))
+            return None
+        return check
+
+
+def answer(status_line, headers=(), body=b""):
+    """The exact bytes of one answer with a Content-Length."""
+    lines = [status_line] + list(headers) + ["Content-Length: %d" % len(body)]
+    return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body
+
+
+class TcpSink:
+    """Keeps every byte each connection sends until the peer closes it; or, with
+    reset_after_first, resets each connection once its first bytes came."""
+
+    def __init__(self, reset_after_first=False):
+        self.reset_after_first = reset_after_first
+        self.received = []
+        self._lock = threading.Lock()
+        server = _listener()
+        self.port = server.getsockname()[1]
+        _serve(server, self._handle)
+
+    def _handle(self, connection):
+        data = b""
+        if self.reset_after_first:
+            # A reset, not an orderly close: the sender's next send fails at once.
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        with connection:
+            connection.settimeout(20)
+            try:
+                while True:
+                    more = connection.recv(65536)
+                    data += more
+                    if not more or self.reset_after_first:
+                        break
+            except OSError:
+                pass
+        with self._lock:
+            self.received.append(data)
+
+    def expect(self, *connections, in_any_order=False):
+        """An `after` check: the connections of the case, each with exactly these bytes,
+        in the order they were closed (or in any order)."""
+        def check():
+            deadline = time.time() + 5
+            while time.time() < deadline:
+                with self._lock:
+                    if len(self.received) >= len(connections):
+                        break
+                time.sleep(0.02)
+            time.sleep(0.05)
+            with self._lock:
+                got, self.received = self.received, []
+            if (sorted(got) != sorted(connections)) if in_any_order else (got != list(connections)):
+                return "the sink received %r, expected %r" % (got, list(connections))
+            return None
+        return check
+
+
+class Lighttpd:
+    """lighttpd serving the files given (name: bytes) as static files."""
+
+    def __init__(self, files):
+        self.root = tempfile.mkdtemp(prefix="kpeer-")
+        www = os.path.join(self.root, "www")
+        os.makedirs(www)
+        for name, data in files.items():
+            with open(os.path.join(www, name), "wb") as f:
+                f.write(data)
+        self.port = free_port()
+        self.base = "http://127.0.0.1:%d" % self.port
+        conf = os.path.join(self.root, "lighttpd.conf")
+        with open(conf, "w") as f:
+            f.write('server.document-root = "%s"\nserver.bind = "127.0.0.1"\nserver.port = %d\n'
+                    'server.errorlog = "%s/error.log"\nmimetype.assign = (".html" => "text/html")\n'
+                    % (www, self.port, self.root))
+        self.process = subprocess.Popen(["timeout", str(LIFETIME), "lighttpd", "-D", "-f", conf],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        atexit.register(self.stop)
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=0.5):
+                    return
+            except OSError:
+                time.sleep(0.05)
+        raise RuntimeError("lighttpd did not start")
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        shutil.rmtree(self.root, ignore_errors=True)

@@ -1,0 +1,333 @@
+// The DAO layer over SQLite, and database values as the words of a row fact:
+// field values as text, type names, currency and dates, declared column
+// types, and the layer's safe forms, over real SQLite files built here.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "data/values.h"
+#include "platform/dao/dao.h"
+
+namespace {
+
+COleVariant variant(uint16_t vt) {
+  COleVariant v;
+  v.vt = vt;
+  return v;
+}
+
+TEST(VariantToText, NamedCasesOfBothPasses) {
+  COleVariant i2 = variant(VT_I2);
+  i2.iVal = -5;
+  COleVariant i4 = variant(VT_I4);
+  i4.lVal = 7;
+  COleVariant byte = variant(VT_UI1);
+  byte.bVal = 10;
+  COleVariant real = variant(VT_R8);
+  real.dblVal = 1.5;
+  COleVariant single = variant(VT_R4);
+  single.fltVal = 0.25f;
+  COleVariant text = variant(VT_BSTR);
+  text.text = "say \"hi\" \\ ok";
+  COleVariant cut = variant(VT_BSTR);
+  cut.text = std::string("ab\0cd", 5);
+  COleVariant truth = variant(VT_BOOL);
+  truth.boolVal = -1;
+  COleVariant falsehood = variant(VT_BOOL);
+  falsehood.boolVal = 0;
+  COleVariant money = variant(VT_CY);
+  money.cyVal.int64 = -123400;
+  COleVariant day = variant(VT_DATE);
+  ASSERT_TRUE(COleDateTime::parseIso("2024-06-15 13:45:00", day.date));
+  const struct {
+    COleVariant value;
+    const char *text;
+  } cases[] = {
+      {variant(VT_EMPTY), "NULL"},
+      {variant(VT_NULL), "NULL"},
+      {i2, "-5"},
+      {i4, "7"},
+      {byte, "0x0A"},
+      {real, "1.500000e+00"},
+      {single, "2.500000e-01"},
+      {text, "\"say \\\"hi\\\" \\\\ ok\""},
+      {variant(VT_BSTR), "\"\""},
+      {cut, "\"ab\""},
+      {truth, "TRUE"},
+      {falsehood, "FALSE"},
+      {money, "\"-12.34\""},
+      {day, "\"06 15 24\""},
+      {variant(VT_DISPATCH), "VT_DISPATCH"},
+      {variant(VT_I1), "VT_I1"},
+      {variant(31), "VT_LPWSTR"},
+      {variant(72), "VT_CLSID"},
+      {variant(14), "Fish"},
+      {variant(15), "Fish"},
+      {variant(40), "Fish"},
+      {variant(73), "Fish"},
+      {variant(0x1003), "Fish"},
+      {variant(VT_ARRAY | VT_UI1), "Array of VT_UI1"},
+      {variant(VT_ARRAY | 14), "Array of "},
+      {variant(VT_BYREF | VT_I4), "Pointer to VT_I4"},
+      {variant(VT_ARRAY | VT_BYREF | VT_I4), "Array of Pointer to VT_I4"},
+      {variant(VT_BYREF | VT_BOOL), "Pointer to VT_BOOL"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(VariantToText(c.value), c.text) << "type " << c.value.vt;
+}
+
+TEST(VariantToText, FieldTypeNames) {
+  const std::pair<short, const char *> cases[] = {
+      {1, "Bool"},   {2, "Byte"},  {3, "Integer"},      {4, "Long"},     {5, "Currency"}, {6, "Single"},
+      {7, "Double"}, {8, "Date"},  {9, "Unknown"},      {10, "Text"},    {11, "Long Binary"}, {12, "Memo"},
+      {13, "Unknown"}, {15, "GUID"}, {0, "Unknown"},    {-1, "Unknown"}, {16, "Unknown"},
+  };
+  for (const auto &[code, name] : cases) EXPECT_STREQ(DAOFieldTypeName(code), name) << code;
+  EXPECT_STREQ(BoolToText(2), "TRUE");
+  EXPECT_STREQ(BoolToText(0), "FALSE");
+}
+
+TEST(Currency, ReadAndWrittenExactly) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"12.34", "12.34"},     {"-0.5", "-0.5"},   {"7", "7"},       {"0.00005", "0.0001"},
+      {"1.23444", "1.2344"},  {"-1.23455", "-1.2346"},  {" 3.10 ", "3.1"},
+      {"922337203685477.5807", "922337203685477.5807"}, {"-922337203685477.5808", "-922337203685477.5808"},
+      {"+2.", "2"},           {".5", "0.5"},
+  };
+  for (const auto &[text, shown] : cases) {
+    CY value{};
+    ASSERT_TRUE(COleCurrency::parse(text, value)) << text;
+    EXPECT_EQ(COleCurrency(value).Format(), shown) << text;
+  }
+  for (const char *text : {"", "-", ".", "1e3", "12,5", "abc", "1.2.3", "922337203685477.5808",
+                           "-922337203685477.58085", "99999999999999999999"}) {
+    CY value{};
+    EXPECT_FALSE(COleCurrency::parse(text, value)) << text;
+  }
+}
+
+TEST(Dates, IsoTextsAndTheirFormats) {
+  const struct {
+    const char *iso;
+    double value;
+    const char *shown;
+    const char *back;
+  } cases[] = {
+      {"1899-12-30", 0.0, "12 30 99", "1899-12-30"},
+      {"1900-01-01", 2.0, "01 01 00", "1900-01-01"},
+      {"2024-06-15", 45458.0, "06 15 24", "2024-06-15"},
+      {"1899-12-29 06:00", -1.25, "12 29 99", "1899-12-29 06:00:00"},
+      {"2000-02-29T23:59:59.5", 36585.0 + 86399.0 / 86400.0, "02 29 00", "2000-02-29 23:59:59"},
+      {"0100-01-01", -657434.0, "01 01 00", "0100-01-01"},
+  };
+  for (const auto &c : cases) {
+    DATE value = -1;
+    ASSERT_TRUE(COleDateTime::parseIso(c.iso, value)) << c.iso;
+    EXPECT_DOUBLE_EQ(value, c.value) << c.iso;
+    EXPECT_EQ(COleDateTime(value).Format("%m %d %y"), c.shown) << c.iso;
+    EXPECT_EQ(COleDateTime(value).isoText(), c.back) << c.iso;
+  }
+  for (const char *text : {"", "2024-02-30", "2023-02-29", "2024-13-01", "0099-01-01", "2024-6-15", "2024-06-15 25:00",
+                           "2024-06-15x", "soon", "2024-06-15 10:00:00."}) {
+    DATE value;
+    EXPECT_FALSE(COleDateTime::parseIso(text, value)) << text;
+  }
+}
+
+TEST(DeclaredTypes, MappedOntoDaoFieldTypes) {
+  const std::pair<const char *, short> cases[] = {
+      {"BOOLEAN", dbBoolean},  {"bit", dbBoolean},      {"BYTE", dbByte},        {"smallint", dbInteger},
+      {"INTEGER", dbLong},     {"bigint", dbLong},      {"CURRENCY", dbCurrency}, {"money", dbCurrency},
+      {"SINGLE", dbSingle},    {"DOUBLE", dbDouble},    {"REAL", dbDouble},      {"NUMERIC(10,2)", dbDouble},
+      {"DATE", dbDate},        {"DateTime", dbDate},    {"BINARY(16)", dbBinary}, {"VARCHAR(40)", dbText},
+      {"TEXT", dbText},        {"NATIVE CHARACTER(70)", dbText}, {"BLOB", dbLongBinary}, {"MEMO", dbMemo},
+      {"GUID", dbGUID},        {"", 0},                 {nullptr, 0},            {"STRANGE", dbDouble},
+  };
+  for (const auto &[declared, type] : cases) EXPECT_EQ(daoFieldType(declared), type) << (declared ? declared : "null");
+}
+
+// A scratch folder with an SQLite file made from SQL text.
+class DaoFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrelon-dao-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    path_ = folder_ + "/shop.db";
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE Orders (Id INTEGER, Name TEXT, Price CURRENCY, Born DATE, Flag BOOLEAN);"
+                           "INSERT INTO Orders VALUES (7, 'Smith', 12.5, '2024-06-15', 1), (8, 'Jones', NULL, NULL, 0);"
+                           "CREATE VIEW Names AS SELECT Name FROM Orders;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
+
+  // The DAO error number of what the call raises, 0 when it raises nothing.
+  template <typename Call>
+  static long daoError(Call call) {
+    try {
+      call();
+    } catch (CDaoException *error) {
+      long code = error->m_pErrorInfo ? error->m_lErrorCode : -1;
+      error->Delete();
+      return code;
+    }
+    return 0;
+  }
+
+  bool exists(const std::string &name) const {
+    struct stat status;
+    return stat((folder_ + "/" + name).c_str(), &status) == 0;
+  }
+
+  std::string folder_, path_;
+};
+
+TEST_F(DaoFile, OpensExistingFilesOnly) {
+  CDaoDatabase db;
+  EXPECT_EQ(daoError([&] { db.Open((folder_ + "/missing.db").c_str()); }), 3024);
+  EXPECT_EQ(daoError([&] { db.Open(("file:" + folder_ + "/made.db?mode=rwc").c_str()); }), 3024);
+  EXPECT_EQ(daoError([&] { db.Open(":memory:"); }), 3044);
+  EXPECT_EQ(daoError([&] { db.Open(folder_.c_str()); }), 3044);
+  EXPECT_FALSE(exists("missing.db"));
+  EXPECT_FALSE(exists("made.db"));
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_EQ(daoError([&] { db.Open(path_.c_str()); }), 0);
+  EXPECT_TRUE(db.IsOpen());
+  EXPECT_EQ(daoError([&] { db.Open(path_.c_str()); }), -1) << "an open database is not opened again";
+}
+
+TEST_F(DaoFile, OneStatementPerCallAndNoAttach) {
+  CDaoDatabase db;
+  db.Open(path_.c_str());
+  const std::pair<const char *, long> cases[] = {
+      {"DELETE FROM Orders WHERE Id = 99", 0},
+      {"DELETE FROM Orders WHERE Id = 7; DROP TABLE Orders", 3142},
+      {"DELETE FROM Orders WHERE Id = 99; -- a comment only", 0},
+      {"DELETE FROM Orders WHERE Id = 99;;  ", 0},
+      {"DELETE FROM Orders WHERE Id = 7; nonsense", 3142},
+      {"", 3075},
+      {"-- nothing", 3075},
+      {"DELETE FROM Nowhere", 3078},
+      {"DELETE FROM Orders WHERE Nope = 1", 3061},
+      {"DELETE FROM", 3075},
+      {"SELECT * FROM Orders", 3065},
+      {"ATTACH DATABASE 'other.db' AS other", 3033},
+      {"VACUUM INTO 'copy.db'", 3033},
+  };
+  for (const auto &[sql, code] : cases) {
+    EXPECT_EQ(daoError([&, sql = sql] {
+                CDaoQueryDef query(&db);
+                query.Create("", sql);
+                query.Execute(dbFailOnError);
+              }),
+              code)
+        << sql;
+  }
+  EXPECT_FALSE(exists("other.db"));
+  EXPECT_FALSE(exists("copy.db"));
+  CDaoRecordset rows(&db);
+  rows.Open(dbOpenDynaset, "Select * From [Orders]");
+  EXPECT_FALSE(rows.IsEOF()) << "the statement with a second one after it ran nothing";
+  EXPECT_EQ(daoError([&] { rows.Open(dbOpenDynaset, "DELETE FROM Orders"); }), 3219);
+  EXPECT_EQ(daoError([&] { rows.Open(dbOpenDynaset, "SELECT 1; DELETE FROM Orders"); }), 3142);
+}
+
+TEST_F(DaoFile, ATableWalkedWithItsValuesAndName) {
+  CDaoDatabase db;
+  db.Open(path_.c_str());
+  CDaoRecordset rows(&db);
+  rows.Open(dbOpenDynaset, "Select * From [Orders]");
+  EXPECT_EQ(rows.GetName(), "Orders");
+  ASSERT_EQ(rows.GetFieldCount(), 5);
+  std::vector<std::string> seen;
+  while (!rows.IsEOF()) {
+    std::string row;
+    for (int i = 0; i < rows.GetFieldCount(); ++i) row += VariantToText(rows.GetFieldValue(i)) + " ";
+    seen.push_back(row);
+    rows.MoveNext();
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"7 \"Smith\" \"12.5\" \"06 15 24\" TRUE ", "8 \"Jones\" NULL NULL FALSE "}));
+  EXPECT_EQ(daoError([&] { rows.MoveNext(); }), 3021);
+  EXPECT_EQ(daoError([&] { rows.GetFieldValue(0); }), 3021);
+  CDaoFieldInfo info;
+  rows.GetFieldInfo(2, info);
+  EXPECT_EQ(info.m_strName, "Price");
+  EXPECT_EQ(info.m_nType, dbCurrency);
+  EXPECT_EQ(daoError([&] { rows.GetFieldInfo(5, info); }), 3265);
+  db.Close();
+  EXPECT_FALSE(rows.IsOpen()) << "closing the database closes what was opened on it";
+  EXPECT_EQ(daoError([&] { rows.IsEOF(); }), -1);
+}
+
+TEST_F(DaoFile, EditWritesTheCurrentRowBack) {
+  CDaoDatabase db;
+  db.Open(path_.c_str());
+  {
+    CDaoRecordset rows(&db);
+    rows.Open(dbOpenDynaset, "Select * From [Orders]");
+    EXPECT_EQ(daoError([&] { rows.SetFieldValue(1, "x"); }), 3020);
+    rows.Edit();
+    rows.SetFieldValue(1, "Green");
+    EXPECT_EQ(daoError([&] { rows.SetFieldValue(2, "922337203685477.5807"); }), 3349) << "never stored changed";
+    rows.SetFieldValue(2, "99999999999.9999");
+    rows.SetFieldValue(3, "2001-02-03 04:05:06");
+    EXPECT_EQ(daoError([&] { rows.SetFieldValue(4, "maybe"); }), 3421);
+    rows.Update();
+    EXPECT_EQ(VariantToText(rows.GetFieldValue(1)), "\"Green\"") << "the row as written is shown";
+    rows.MoveNext();
+    rows.Edit();
+    rows.SetFieldValue(2, "3");
+    rows.Update();
+  }
+  CDaoRecordset again(&db);
+  again.Open(dbOpenDynaset, "SELECT Name, Price, typeof(Price), Born || '' FROM Orders ORDER BY Id");
+  EXPECT_EQ(VariantToText(again.GetFieldValue(0)), "\"Green\"");
+  EXPECT_EQ(VariantToText(again.GetFieldValue(1)), "\"99999999999.9999\"");
+  EXPECT_EQ(VariantToText(again.GetFieldValue(3)), "\"2001-02-03 04:05:06\"") << "dates are stored as ISO text";
+  again.MoveNext();
+  EXPECT_EQ(VariantToText(again.GetFieldValue(2)), "\"integer\"") << "a whole amount is stored as an integer";
+  CDaoRecordset query(&db);
+  query.Open(dbOpenDynaset, "SELECT * FROM Orders");
+  EXPECT_EQ(daoError([&] { query.Edit(); }), 3027) << "a query's rows cannot be changed through it";
+  CDaoRecordset view(&db);
+  view.Open(dbOpenDynaset, "Select * From [Names]");
+  EXPECT_EQ(VariantToText(view.GetFieldValue(0)), "\"Green\"") << "a view opens without row ids";
+  EXPECT_EQ(daoError([&] { view.Edit(); }), 3027);
+}
+
+TEST_F(DaoFile, TableDefinitionsDescribeTheFields) {
+  CDaoDatabase db;
+  db.Open(path_.c_str());
+  CDaoTableDef table(&db);
+  table.Open("Orders");
+  ASSERT_EQ(table.GetFieldCount(), 5);
+  CDaoFieldInfo info;
+  table.GetFieldInfo(3, info);
+  EXPECT_EQ(info.m_strName, "Born");
+  EXPECT_EQ(info.m_nType, dbDate);
+  CDaoTableDef missing(&db);
+  EXPECT_EQ(daoError([&] { missing.Open("Nowhere"); }), 3265);
+}
+
+TEST_F(DaoFile, TheShutDownClosesWhatIsOpen) {
+  CDaoDatabase first, second;
+  first.Open(path_.c_str());
+  second.Open(path_.c_str());
+  CDaoRecordset rows(&second);
+  rows.Open(dbOpenDynaset, "SELECT * FROM Orders");
+  AfxDaoTerm();
+  EXPECT_FALSE(first.IsOpen());
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_FALSE(rows.IsOpen());
+}
+
+}  // namespace
