@@ -34,6 +34,7 @@ fuzz: deps
 
 bench: deps build
 	@bench/request-cost
+	@bench/request-memory
 	@bench/html-import
 	@bench/fetch
 	@bench/rows-to-facts

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -68,14 +69,15 @@ bool isLoadableRuleFile(const std::string &name) {
 int GenericCLIPS() {
   traceStep(0, "in GenericCLIPS");
   for (FieldNode *field = request.fieldList.head; field; field = field->next) {
-    if (field->name == "prog_name") {
+    std::string_view name = field->name;
+    if (name == "prog_name") {
       request.progName = field->value;
       request.progNameGiven = true;
-    } else if (field->name == "num_rules") {
-      request.numRules = static_cast<int>(readNumber(field->value.c_str(), INT_MIN, INT_MAX));
-    } else if (field->name == "suppress_errors") {
-      request.suppressErrors = static_cast<int>(readNumber(field->value.c_str(), INT_MIN, INT_MAX));
-    } else if (earlierBuild && field->name == "log_file") {
+    } else if (name == "num_rules") {
+      request.numRules = static_cast<int>(readNumber(field->value, INT_MIN, INT_MAX));
+    } else if (name == "suppress_errors") {
+      request.suppressErrors = static_cast<int>(readNumber(field->value, INT_MIN, INT_MAX));
+    } else if (earlierBuild && name == "log_file") {
       setLogFileFromRequest(field->value);
     }
   }

@@ -116,26 +116,18 @@ int load(const char *fileName) { return EnvLoad(theEnvironment, fileName); }
 
 void reset() { EnvReset(theEnvironment); }
 
+void clear() { EnvClear(theEnvironment); }
+
 long long run(long long limit) { return EnvRun(theEnvironment, limit); }
 
 void *assertString(const char *factText) { return EnvAssertString(theEnvironment, factText); }
-
-namespace {
-bool isPlainRelation(const char *relation) {
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!letter(relation[0])) return false;
-  for (const char *c = relation + 1; *c; ++c)
-    if (!letter(*c) && !(*c >= '0' && *c <= '9') && *c != '_' && *c != '-') return false;
-  return true;
-}
-}  // namespace
 
 // The steps of the engine's own reader of "(relation \"value\")", for the one
 // shape of relation that reads without a message: a plain symbol, not reserved,
 // that names an ordered fact (an implied deftemplate, made on first use) in the
 // only module. The fact's one multifield slot holds the one string field.
 bool assertOrderedString(const char *relation, const char *value, void **fact) {
-  if (!isPlainRelation(relation) || ReservedPatternSymbol(theEnvironment, relation, nullptr)) return false;
+  if (!relation[0] || ReservedPatternSymbol(theEnvironment, relation, nullptr)) return false;
   void *mainModule = EnvGetNextDefmodule(theEnvironment, nullptr);
   if (EnvGetNextDefmodule(theEnvironment, mainModule) != nullptr) return false;
   // A name that is no symbol yet names no construct either, which spares the
@@ -230,10 +222,9 @@ int argType(int position) {
   EnvRtnUnknown(theEnvironment, position, &value);
   return GetType(value);
 }
-}  // namespace
 
-Kind argKind(int position) {
-  switch (argType(position)) {
+Kind kindOf(int type) {
+  switch (type) {
     case -1: return Kind::none;
     case INTEGER: return Kind::integer;
     case FLOAT: return Kind::floating;
@@ -243,6 +234,27 @@ Kind argKind(int position) {
     case MULTIFIELD: return Kind::multifield;
     default: return Kind::other;
   }
+}
+}  // namespace
+
+
+Kind argKind(int position) { return kindOf(argType(position)); }
+
+std::vector<FactField> factFields(void *fact) {
+  std::vector<FactField> fields;
+  DATA_OBJECT slot;
+  if (factIsTemplate(fact) || !EnvGetFactSlot(theEnvironment, fact, nullptr, &slot)) return fields;
+  void *elements = GetValue(slot);
+  for (long i = GetDOBegin(slot); i <= GetDOEnd(slot); ++i) {
+    int type = GetMFType(elements, i);
+    void *value = GetMFValue(elements, i);
+    std::string text;
+    if (type == SYMBOL || type == STRING || type == INSTANCE_NAME) text = ValueToString(value);
+    if (type == INTEGER) text = std::to_string(ValueToLong(value));
+    if (type == FLOAT) text = std::to_string(ValueToDouble(value));
+    fields.push_back(FactField{kindOf(type), text});
+  }
+  return fields;
 }
 
 bool argMultifieldTexts(const char *functionName, int position, std::vector<std::string> &texts) {

@@ -46,16 +46,21 @@ void print(const char *logicalName, const char *text);
 // some constructs had errors.
 int load(const char *fileName);
 void reset();
+// Removes every construct and fact; the registered functions stay.
+void clear();
 long long run(long long limit);
 
 // Asserts a fact from its text; null when the engine refuses it.
 void *assertString(const char *factText);
 
 // Asserts the ordered fact (relation "value") without reading it from text: the
-// same fact that the text would give, for a tenth of the cost of reading it.
-// Only a relation that is a plain symbol naming no deftemplate of its own, in a
-// program of one module, is taken; false means "not taken", and the caller then
-// asserts the text, so that the engine says what it makes of any other relation.
+// same fact that the text would give, for a tenth of the cost of reading it, and
+// with the value exactly as given (the engine's reader would let a backspace in
+// a string take away the character before it). The caller passes only a relation
+// that the engine's reader takes for a symbol; of those, one that is no reserved
+// word and names no deftemplate of its own, in a program of one module, is
+// taken. False means "not taken": the caller then asserts the text, so that the
+// engine says what it makes of the relation.
 bool assertOrderedString(const char *relation, const char *value, void **fact);
 
 // Creates an instance from its text; null when the engine refuses it.
@@ -86,6 +91,13 @@ bool argTypeCheck(const char *functionName, int position, Type type);
 // missing argument.
 enum class Kind { none, integer, floating, symbol, string, instanceName, multifield, other };
 Kind argKind(int position);
+// The fields of an ordered fact, each with its type and its text (a number as
+// std::to_string writes it); none for a deftemplate fact.
+struct FactField {
+  Kind kind;
+  std::string text;
+};
+std::vector<FactField> factFields(void *fact);
 // The elements of multifield argument n as texts, after the engine's type check
 // for a multifield (its message and halt on failure, then false). An element that
 // is not a symbol, string or instance name gets the engine's type message and

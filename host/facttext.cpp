@@ -7,18 +7,25 @@
 #include <cstdlib>
 
 #include "host/host.h"
+#include "host/requestfacts.h"
 
 namespace {
 
 // The characters that end a symbol in the engine's reader or give it a meaning
 // of its own inside a fact text; a control character would make the reader
 // refuse the whole fact, so a word holding one is quoted too.
-bool isSpecial(char c) {
-  switch (c) {
-    case '(': case ')': case '"': case ';': case '&': case '|': case '~': case '<': return true;
-    default: return (c >= 0 && c < 0x20) || c == 0x7f;
+// Looked up in a table: every request name passes here, on every request.
+struct SpecialCharacters {
+  bool table[256] = {};
+  constexpr SpecialCharacters() {
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    table[0x7f] = true;
+    for (char c : {'(', ')', '"', ';', '&', '|', '~', '<'}) table[static_cast<unsigned char>(c)] = true;
   }
-}
+};
+constexpr SpecialCharacters specialCharacters;
+
+bool isSpecial(char c) { return specialCharacters.table[static_cast<unsigned char>(c)]; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -77,6 +84,16 @@ bool isPlainSymbol(const std::string &word) {
   for (char c : word)
     if (isSpecial(c)) return false;
   return true;
+}
+
+bool readsAsSymbol(const std::string &word) {
+  // A word that begins with a letter is a symbol: only numbers, instance names
+  // and the constraint tokens need a closer look.
+  unsigned char first = static_cast<unsigned char>(word[0]);
+  if ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') return true;
+  bool integer = false;
+  bool instanceName = first == '[' && word.find(']') != std::string::npos;
+  return !instanceName && word != "=" && word != ":" && !readsAsNumber(word, integer);
 }
 
 bool readsAsNumber(const std::string &word) {

@@ -1,7 +1,6 @@
 // The two reporting channels: the standard error page and the log file.
 #include "host/report.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -66,9 +65,9 @@ std::string logText(const std::string &text) {
 
 bool hasLogExtension(const std::string &name) {
   if (name.size() < 4) return false;
-  std::string end = name.substr(name.size() - 4);
-  for (char &c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == ".log";
+  const char *end = name.c_str() + name.size() - 4;
+  // ASCII letters only: setting the bit of value 32 makes them lower case.
+  return end[0] == '.' && (end[1] | 0x20) == 'l' && (end[2] | 0x20) == 'o' && (end[3] | 0x20) == 'g';
 }
 
 std::string logStamp(const std::tm *time) {

@@ -11,6 +11,16 @@
 
 RequestState request;
 
+FieldNode::FieldNode(std::string_view nameText, std::string_view valueText)
+    : name(new char[nameText.size() + valueText.size() + 2]), value(name + nameText.size() + 1) {
+  std::memcpy(name, nameText.data(), nameText.size());
+  name[nameText.size()] = '\0';
+  std::memcpy(value, valueText.data(), valueText.size());
+  value[valueText.size()] = '\0';
+}
+
+FieldNode::~FieldNode() { delete[] name; }
+
 namespace {
 FieldList &fieldList = request.fieldList;
 
@@ -123,11 +133,8 @@ bool splitWord(std::string &text, char stop, std::string &before) {
 
 namespace {
 
-void addField(std::string name, std::string value) {
-  FieldNode *node = new FieldNode;
-  node->name = std::move(name);
-  node->value = std::move(value);
-  appendField(node);
+void addField(const std::string &name, const std::string &value) {
+  appendField(new FieldNode(name, value));
   traceStep(0, "created entry");
 }
 
@@ -143,7 +150,7 @@ int readFormBody(std::FILE *stream, const char *contentLength, int count) {
     decodePercents(word);
     std::string name;
     if (!splitWord(word, '=', name)) continue;
-    addField(std::move(name), std::move(word));
+    addField(name, word);
     ++count;
   }
   return count;
@@ -163,7 +170,7 @@ int doGetMethod(const char *query, int count) {
     plusToBlank(name);
     plusToBlank(value);
     decodePercents(value);
-    addField(std::move(name), std::move(value));
+    addField(name, value);
     ++position;
     ++count;
   }

@@ -4,11 +4,21 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// One submitted field. Name and value are zero-terminated texts owned by the
+// node, kept together in one room (the name, a zero byte, the value, a zero
+// byte), so that a field costs its text and a small constant: a body of many
+// short fields must not cost many times its size.
 struct FieldNode {
-  std::string name;
-  std::string value;
+  FieldNode(std::string_view nameText, std::string_view valueText);
+  ~FieldNode();
+  FieldNode(const FieldNode &) = delete;
+  FieldNode &operator=(const FieldNode &) = delete;
+
+  char *name;
+  char *value;
   FieldNode *next = nullptr;
 };
 

@@ -45,14 +45,18 @@ bool leftOut(const std::string &relation) {
 }
 
 // The quoted fact of one relation and one value, read by the engine from its
-// text only when the quick way does not take the relation. The quick way takes
-// only relations of letters, digits, "_" and "-" that start with a letter, all
-// of them plain symbols, so the check for a name to leave out is needed only
-// on the way through the text.
+// text only when the quick way does not take the relation. The engine's reader
+// lets a backspace inside a string take away the character before it, and no
+// escape keeps it: such a value would reach the rules changed, so its fact is
+// left out (and logged) instead.
 void *assertRelationValue(const std::string &relation, const std::string &value) {
-  void *fact = nullptr;
-  if (engine::assertOrderedString(relation.c_str(), value.c_str(), &fact)) return fact;
   if (leftOut(relation)) return nullptr;
+  void *fact = nullptr;
+  if (readsAsSymbol(relation) && engine::assertOrderedString(relation.c_str(), value.c_str(), &fact)) return fact;
+  if (value.find('\b') != std::string::npos) {
+    wr_log("Request fact left out: its value holds a backspace: " + logText(relation));
+    return nullptr;
+  }
   return assertFact("(" + relation + " " + quoteFactValue(value) + ")");
 }
 
@@ -99,6 +103,9 @@ void assertNameValueList(char **list) {
 // fact that the engine refused is not among them, so that its server variable
 // fact meets the same refusal (and the same message) again.
 void assertEnvironmentFacts() {
+  size_t entries = 0;
+  for (char **entry = environ; entry && *entry; ++entry) ++entries;
+  request.environmentFactNames.reserve(entries);
   for (char **entry = environ; entry && *entry; ++entry) {
     const char *equals = std::strchr(*entry, '=');
     if (assertNameValue(*entry) && equals)
@@ -141,16 +148,16 @@ void assertServerFacts() {
   if (environmentHas("Testing")) traceOn = 1;
 }
 
-void DoFormCookie(std::string &name, const std::string &value) {
+void DoFormCookie(char *name, const char *value) {
   quotetopercent(name);
-  size_t underscore = name.find('_');
-  std::string cookieName = underscore == std::string::npos ? name : name.substr(underscore + 1);
+  const char *underscore = std::strchr(name, '_');
+  std::string cookieName = underscore ? underscore + 1 : name;
   writeHeaderText("Set-Cookie: " + cookieName + "=" + value + "; ");
 }
 
 void assertFormFieldFacts() {
   for (FieldNode *field = request.fieldList.head; field; field = field->next) {
     assertQuotedField(field->name, field->value);
-    if (field->name.compare(0, 7, "COOKIE_") == 0) DoFormCookie(field->name, field->value);
+    if (std::strncmp(field->name, "COOKIE_", 7) == 0) DoFormCookie(field->name, field->value);
   }
 }

@@ -19,13 +19,20 @@ void assertFormFieldFacts();
 // the engine would read anything else as code or refuse it.
 void *assertQuotedField(const std::string &name, const std::string &value);
 
+// Whether the engine's reader takes a plain symbol (the caller has checked it
+// with isPlainSymbol) for a symbol: one that is no number, no instance name ("[" first and a "]"
+// after it), and not the
+// constraint tokens "=" or ":". Defined beside the other fact-text helpers.
+bool readsAsSymbol(const std::string &word);
+
 // One environment-style text, a name, "=" and a value, as a quoted fact; and
 // each text of a list that ends with a null entry.
 void *assertNameValue(const char *text);
 void assertNameValueList(char **list);
 
 // Header text of a form field named "COOKIE_...": the name after the first "_"
-// and the value; the field's own name has its double quotes made percent signs.
-void DoFormCookie(std::string &name, const std::string &value);
+// and the value; the field's own name has its double quotes made percent signs,
+// in place.
+void DoFormCookie(char *name, const char *value);
 
 #endif

@@ -18,13 +18,11 @@ std::string takeLine(std::string &rest) {
   return line;
 }
 
-// The list must hold exactly the fields that the decoders counted, with no
-// zero byte left inside a value.
+// The list must hold exactly the fields that the decoders counted.
 void checkList(int counted) {
   int listedCount = 0;
   for (FieldNode *node = request.fieldList.head; node; node = node->next) {
     ++listedCount;
-    if (node->value.find('\0') != std::string::npos) __builtin_trap();
     if (!node->next && node != request.fieldList.tail) __builtin_trap();
   }
   if (listedCount != counted) __builtin_trap();

@@ -37,6 +37,22 @@ int wrongFacts() {
   return wrong;
 }
 
+// A fact longer than 16 MiB comes back whole from the engine's printing.
+int cutLongFact() {
+  char directory[] = "/tmp/kestrelon-facts-XXXXXX";
+  if (!mkdtemp(directory) || chdir(directory) != 0) return 100;
+  engine::create();
+  engine::reset();
+  std::string value((1u << 24) + 1000, 'v');
+  void *fact = assertQuoted("(long " + value + ")");
+  if (!fact) return 101;
+  return shown(fact) == "(long \"" + value + "\")" ? 0 : 1;
+}
+
+TEST(QuotedFactsDeathTest, AFactLongerThan16MiBIsNeverCut) {
+  EXPECT_EXIT(std::exit(cutLongFact()), ::testing::ExitedWithCode(0), "");
+}
+
 // In a child process, which owns the one engine of a process.
 TEST(QuotedFactsDeathTest, TextFormsAsTheEngineHoldsThem) {
   EXPECT_EXIT(std::exit(wrongFacts()), ::testing::ExitedWithCode(0), "");

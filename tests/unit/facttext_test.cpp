@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/host.h"
+#include "host/requestfacts.h"
 
 namespace {
 
@@ -28,6 +29,32 @@ TEST(FactText, FactWordsTableOfCases) {
       {"x\x01y z\x7f \xe9t\xe9", "\"x\x01y\" \"z\x7f\" \xe9t\xe9"},  // control bytes quoted, 8-bit kept
   };
   for (const auto &[text, fields] : cases) EXPECT_EQ(factWords(text), fields) << text;
+}
+
+// A number stays bare only when the engine can hold it; otherwise the engine
+// would warn of an overflow into the page, or keep another value.
+TEST(FactText, NumbersTheEngineCannotHoldBecomeStrings) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"9223372036854775807 -9223372036854775808", "9223372036854775807 -9223372036854775808"},
+      {"9223372036854775808", "\"9223372036854775808\""},
+      {"-9223372036854775809 99999999999999999999", "\"-9223372036854775809\" \"99999999999999999999\""},
+      {"1e308 1e309 -1e999 1e-999", "1e308 \"1e309\" \"-1e999\" 1e-999"},
+      {"1e 1.5.3 +5 .5 5. inf nan 0x10", "1e 1.5.3 +5 .5 5. inf nan 0x10"},  // symbols or held numbers
+  };
+  for (const auto &[text, fields] : cases) EXPECT_EQ(factWords(text), fields) << text;
+}
+
+TEST(FactText, PlainSymbolsAndWhatTheReaderTakesForOne) {
+  for (const char *name : {"x", "a.b", "$C", "_x", "=>", "x=y", "\xe9t\xe9", "[x"}) {
+    EXPECT_TRUE(isPlainSymbol(name)) << name;
+    EXPECT_TRUE(readsAsSymbol(name)) << name;
+  }
+  for (const char *name : {"", "x\"", "a;b", "(x", "x)", "a&b", "a|b", "~a", "<a", "?x", "$?x", "a\tb", "a\bb"})
+    EXPECT_FALSE(isPlainSymbol(name)) << name;
+  for (const char *name : {"12", "-1.5", "1e5", "=", ":", "[x]", "[]"}) {
+    EXPECT_TRUE(isPlainSymbol(name)) << name;
+    EXPECT_FALSE(readsAsSymbol(name)) << name;
+  }
 }
 
 }  // namespace

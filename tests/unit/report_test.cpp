@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "host/report.h"
+#include "host/report.h"
 #include "page/page.h"
 
 namespace {
@@ -45,6 +46,23 @@ TEST(InputErrorPageDeathTest, WritesItsPageLogsAndEndsWithStatus1) {
   std::remove(page.c_str());
   std::remove(log.c_str());
   rmdir(directory);
+}
+
+TEST(LogText, ControlCharactersBecomePercentCodes) {
+  EXPECT_EQ(logText("a\r\nb\x01\x1f c%20\x7f\xe9"), "a%0D%0Ab%01%1F c%20\x7f\xe9");
+  EXPECT_EQ(logText(std::string("\0x", 2)), "%00x");
+}
+
+TEST(LogStamp, ATimeThatCannotBeBrokenDownGivesZeros) {
+  EXPECT_EQ(logStamp(nullptr), "January 00, 1900 at 00:00:00");
+  std::tm time{};
+  time.tm_year = 126;
+  time.tm_mon = 11;
+  time.tm_mday = 15;
+  time.tm_hour = 9;
+  time.tm_min = 5;
+  time.tm_sec = 7;
+  EXPECT_EQ(logStamp(&time), "December 15, 2026 at 09:05:07");
 }
 
 TEST(EscapeMarkup, TheFourCharacters) {

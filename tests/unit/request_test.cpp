@@ -92,11 +92,11 @@ TEST(FieldList, RemoveAndReplaceKeepTheTail) {
   FieldList &list = request.fieldList;
   FieldNode *last = list.tail;
   removeField(last);
-  EXPECT_EQ(list.tail->name, "b");
-  auto *replacement = new FieldNode{"z", "9", nullptr};
+  EXPECT_STREQ(list.tail->name, "b");
+  auto *replacement = new FieldNode("z", "9");
   replaceField(replacement, list.tail);
   EXPECT_EQ(list.tail, replacement);
-  appendField(new FieldNode{"d", "4", nullptr});
+  appendField(new FieldNode("d", "4"));
   EXPECT_EQ(listed(), (Fields{{"a", "1"}, {"z", "9"}, {"d", "4"}}));
   request.reset();
 }
@@ -106,11 +106,11 @@ TEST(FieldList, RemoveAndReplaceKeepTheTail) {
 TEST(FieldList, ReplaceTheHead) {
   request.reset();
   doGetMethod("a=1", 0);
-  auto *replacement = new FieldNode{"z", "9", nullptr};
+  auto *replacement = new FieldNode("z", "9");
   replaceField(replacement, request.fieldList.head);
   EXPECT_EQ(request.fieldList.head, replacement);
   EXPECT_EQ(request.fieldList.tail, replacement);
-  appendField(new FieldNode{"d", "4", nullptr});
+  appendField(new FieldNode("d", "4"));
   EXPECT_EQ(listed(), (Fields{{"z", "9"}, {"d", "4"}}));
   request.reset();
 }

@@ -88,6 +88,14 @@ CASES += [
            "Y(remove": "sentinel)"}, b""), RULES,
          stdout=listing({"REQUEST_METHOD": "GET", "QUERY_STRING": "prog_name=f.clp"}, ['(prog_name "f.clp")']),
          log=LEFT_OUT % 'X"' + LEFT_OUT % "Y(remove", files=SENTINEL),
+    # The engine's reader lets a backspace in a string take the character before
+    # it: a value is kept exactly, or its fact is left out.
+    Case("a backspace in a value is kept, or the fact left out",
+         POST("prog_name=f.clp&x.y=a%08b&[]=a%08b"), RULES,
+         stdout=listing({"REQUEST_METHOD": "POST", "CONTENT_TYPE": "application/x-www-form-urlencoded",
+                         "CONTENT_LENGTH": str(len("prog_name=f.clp&x.y=a%08b&[]=a%08b"))},
+                        ['(prog_name "f.clp")', '(x.y "a\bb")']),
+         log="Request fact left out: its value holds a backspace: []\n"),
     Case("a name cut at a blank stays as it is", POST("prog_name=f.clp&a+(b=1"), RULES,
          stdout=listing({"REQUEST_METHOD": "POST", "CONTENT_TYPE": "application/x-www-form-urlencoded",
                          "CONTENT_LENGTH": str(len("prog_name=f.clp&a+(b=1"))},

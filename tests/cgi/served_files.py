@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The site as scripts/serve sets it up behind lighttpd: the log, the trace file
+and the rule files beside the program are refused in any case of their names,
+while the chart's picture that the rules draw there is served.
+
+  tests/cgi/served_files.py --programs build
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import urllib.error
+import urllib.request
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def status(url):
+    try:
+        with urllib.request.urlopen(url, timeout=30) as answer:
+            answer.read()
+            return answer.status
+    except urllib.error.HTTPError as error:
+        return error.code
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--programs", required=True)
+    args = parser.parse_args()
+    site = tempfile.mkdtemp(prefix="kserve-")
+    started = subprocess.run([os.path.join(TOP, "scripts", "serve"), "--background", "--lifetime", "120",
+                              "--site", site, "--examples", os.path.join(TOP, "examples"),
+                              "--programs", os.path.abspath(args.programs)],
+                             stdout=subprocess.PIPE, text=True, check=True)
+    pid, port = started.stdout.split()
+    base = "http://127.0.0.1:%s" % port
+    try:
+        # Requests that leave a log line, the earlier build's trace file and the chart.
+        made = [status(base + "/cgi-bin/kestrelon?prog_name=nope.clp"),
+                status(base + "/cgi-bin/kestrelon3?prog_name=hello.clp"),
+                status(base + "/cgi-bin/kestrelon?prog_name=chart.clp")]
+        cgi = os.path.join(site, "www", "cgi-bin")
+        for name in ("KESTRELON.LOG", "test.txt", "chart.gif", "hello.clp"):
+            if not os.path.exists(os.path.join(cgi, name)):
+                print("the site has no %s (requests gave %s)" % (name, made))
+                return 1
+        refused = ["KESTRELON.LOG", "kestrelon.log", "Kestrelon.Log", "KESTRELON%2ELOG", "test.txt", "TEST.TXT",
+                   "hello.clp", "HELLO.CLP", "Hello.Clp", "tables.clp", "site.db", "SITE.DB",
+                   "kestrelon.conf", "KESTRELON.CONF", "MAPI32.DLL", "mapi32.dll"]
+        failures = []
+        for name in refused:
+            got = status(base + "/cgi-bin/" + name)
+            if got not in (403, 404):
+                failures.append("/cgi-bin/%s answered %d" % (name, got))
+        got = status(base + "/cgi-bin/chart.gif")
+        if got != 200:
+            failures.append("/cgi-bin/chart.gif answered %d" % got)
+        for failure in failures:
+            print("FAIL " + failure)
+        print("served_files: %d refused names asked, %d failures" % (len(refused), len(failures)))
+        return 1 if failures else 0
+    finally:
+        os.killpg(int(pid), signal.SIGTERM)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
