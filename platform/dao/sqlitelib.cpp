@@ -1,6 +1,10 @@
 #include "platform/dao/sqlitelib.h"
 
+#include <string>
+
 #include <dlfcn.h>
+
+#include "platform/settings/settings.h"
 
 namespace {
 
@@ -20,8 +24,18 @@ constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL;
 constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND;
 #endif
 
+// The module beside the program first; where it is missing (a program copied
+// alone, the unit tests), the system's shared SQLite, the same SQLite at a
+// higher price: it binds all its calls into the C library when it opens.
+void *open() {
+  std::string directory = settings::programDirectory();
+  if (!directory.empty())
+    if (void *module = dlopen((directory + "kestrelon-sqlite.so").c_str(), bindingFlags)) return module;
+  return dlopen("libsqlite3.so.0", bindingFlags);
+}
+
 bool load() {
-  void *handle = dlopen("libsqlite3.so.0", bindingFlags);
+  void *handle = open();
   if (!handle) return false;
   SqliteLibrary &l = library;
   return lookUp(handle, "sqlite3_bind_blob", &l.bind_blob) && lookUp(handle, "sqlite3_bind_double", &l.bind_double) &&

@@ -1,5 +1,5 @@
-// SQLite's functions, taken from its shared library when the first database
-// opens: a request that opens none carries neither SQLite's relocations nor
+// SQLite's functions, taken from the SQLite module beside the program (or the
+// system's shared SQLite) when the first database opens: a request that opens none carries neither SQLite's relocations nor
 // its look-ups into the C library at process start.
 #ifndef KESTRELON_PLATFORM_DAO_SQLITELIB_H
 #define KESTRELON_PLATFORM_DAO_SQLITELIB_H
