@@ -1,7 +1,7 @@
 // The DAO classes over SQLite.
 #include "platform/dao/dao.h"
 
-#include <sqlite3.h>
+#include "platform/dao/sqlitelib.h"
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,14 +17,15 @@ namespace {
 bool engineStarted = false;
 std::vector<CDaoDatabase *> openDatabases;
 
-// SQLite itself starts with the first database opened, so that a request that
-// opens none pays nothing for it. URI names are switched off before it starts,
+// SQLite itself, its library opened and started, comes with the first database
+// opened, so that a request that opens none pays nothing for it. URI names are switched off before it starts,
 // so that a database name is always a plain file path whatever SQLite was
 // built with.
 void startEngine() {
   if (engineStarted) return;
-  sqlite3_config(SQLITE_CONFIG_URI, 0);
-  if (sqlite3_initialize() != SQLITE_OK) AfxThrowDaoException(3000, "the database engine could not start");
+  if (!sqliteLibrary()) AfxThrowDaoException(3000, "the database engine could not start");
+  sqlite().config(SQLITE_CONFIG_URI, 0);
+  if (sqlite().initialize() != SQLITE_OK) AfxThrowDaoException(3000, "the database engine could not start");
   engineStarted = true;
 }
 
@@ -61,8 +62,8 @@ std::string quotedName(const std::string &name) {
 }
 
 std::string columnText(sqlite3_stmt *stmt, int column) {
-  const unsigned char *text = sqlite3_column_text(stmt, column);
-  return text ? std::string(reinterpret_cast<const char *>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
+  const unsigned char *text = sqlite().column_text(stmt, column);
+  return text ? std::string(reinterpret_cast<const char *>(text), static_cast<size_t>(sqlite().column_bytes(stmt, column)))
               : std::string();
 }
 
@@ -77,8 +78,8 @@ COleVariant textVariant(std::string text) {
 COleVariant bytesVariant(sqlite3_stmt *stmt, int column) {
   COleVariant value;
   value.vt = VT_ARRAY | VT_UI1;
-  const void *bytes = sqlite3_column_blob(stmt, column);
-  value.text.assign(static_cast<const char *>(bytes), bytes ? static_cast<size_t>(sqlite3_column_bytes(stmt, column)) : 0);
+  const void *bytes = sqlite().column_blob(stmt, column);
+  value.text.assign(static_cast<const char *>(bytes), bytes ? static_cast<size_t>(sqlite().column_bytes(stmt, column)) : 0);
   return value;
 }
 
@@ -87,10 +88,10 @@ COleVariant bytesVariant(sqlite3_stmt *stmt, int column) {
 // integer too wide for a DAO Long keeps its exact digits, as text.
 COleVariant storedValue(sqlite3_stmt *stmt, int column) {
   COleVariant value;
-  switch (sqlite3_column_type(stmt, column)) {
+  switch (sqlite().column_type(stmt, column)) {
     case SQLITE_NULL: value.vt = VT_NULL; return value;
     case SQLITE_INTEGER: {
-      sqlite3_int64 number = sqlite3_column_int64(stmt, column);
+      sqlite3_int64 number = sqlite().column_int64(stmt, column);
       if (number < INT32_MIN || number > INT32_MAX) return textVariant(columnText(stmt, column));
       value.vt = VT_I4;
       value.lVal = static_cast<int32_t>(number);
@@ -98,7 +99,7 @@ COleVariant storedValue(sqlite3_stmt *stmt, int column) {
     }
     case SQLITE_FLOAT:
       value.vt = VT_R8;
-      value.dblVal = sqlite3_column_double(stmt, column);
+      value.dblVal = sqlite().column_double(stmt, column);
       return value;
     case SQLITE_BLOB: return bytesVariant(stmt, column);
     default: return textVariant(columnText(stmt, column));
@@ -109,15 +110,15 @@ bool isNumber(int storage) { return storage == SQLITE_INTEGER || storage == SQLI
 
 // A value as its column's DAO type gives it.
 COleVariant fieldValue(sqlite3_stmt *stmt, int column, short type) {
-  int storage = sqlite3_column_type(stmt, column);
+  int storage = sqlite().column_type(stmt, column);
   if (storage == SQLITE_NULL) return storedValue(stmt, column);
   COleVariant value;
-  sqlite3_int64 number = sqlite3_column_int64(stmt, column);
+  sqlite3_int64 number = sqlite().column_int64(stmt, column);
   switch (type) {
     case dbBoolean:
       if (!isNumber(storage)) break;
       value.vt = VT_BOOL;
-      value.boolVal = sqlite3_column_double(stmt, column) != 0 ? -1 : 0;
+      value.boolVal = sqlite().column_double(stmt, column) != 0 ? -1 : 0;
       return value;
     case dbByte:
       if (storage != SQLITE_INTEGER || number < 0 || number > 255) break;
@@ -136,7 +137,7 @@ COleVariant fieldValue(sqlite3_stmt *stmt, int column, short type) {
       std::string digits;
       if (storage == SQLITE_FLOAT) {
         char room[64];
-        double real = sqlite3_column_double(stmt, column);
+        double real = sqlite().column_double(stmt, column);
         if (!(real > -9.2e14 && real < 9.2e14)) break;
         std::snprintf(room, sizeof room, "%.4f", real);
         digits = room;
@@ -150,12 +151,12 @@ COleVariant fieldValue(sqlite3_stmt *stmt, int column, short type) {
     case dbSingle:
       if (!isNumber(storage)) break;
       value.vt = VT_R4;
-      value.fltVal = static_cast<float>(sqlite3_column_double(stmt, column));
+      value.fltVal = static_cast<float>(sqlite().column_double(stmt, column));
       return value;
     case dbDouble:
       if (!isNumber(storage)) break;
       value.vt = VT_R8;
-      value.dblVal = sqlite3_column_double(stmt, column);
+      value.dblVal = sqlite().column_double(stmt, column);
       return value;
     case dbDate:
       if (storage != SQLITE_TEXT || !COleDateTime::parseIso(columnText(stmt, column), value.date)) break;
@@ -186,14 +187,14 @@ bool equalsIgnoringCase(const std::string &text, const char *word) { return uppe
 // Whether the name is that of a table (not a view), whose rows can be changed.
 bool isTable(sqlite3 *db, const std::string &name) {
   sqlite3_stmt *stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
+  if (sqlite().prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
                          &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
+    sqlite().finalize(stmt);
     return false;
   }
-  sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-  bool found = sqlite3_step(stmt) == SQLITE_ROW;
-  sqlite3_finalize(stmt);
+  sqlite().bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  bool found = sqlite().step(stmt) == SQLITE_ROW;
+  sqlite().finalize(stmt);
   return found;
 }
 
@@ -269,20 +270,20 @@ COleVariant convertText(const std::string &text, short type) {
 int bindValue(sqlite3_stmt *stmt, int parameter, const COleVariant &value) {
   switch (value.vt) {
     case VT_NULL:
-    case VT_EMPTY: return sqlite3_bind_null(stmt, parameter);
-    case VT_BOOL: return sqlite3_bind_int(stmt, parameter, value.boolVal ? 1 : 0);
-    case VT_I4: return sqlite3_bind_int(stmt, parameter, value.lVal);
-    case VT_R8: return sqlite3_bind_double(stmt, parameter, value.dblVal);
+    case VT_EMPTY: return sqlite().bind_null(stmt, parameter);
+    case VT_BOOL: return sqlite().bind_int(stmt, parameter, value.boolVal ? 1 : 0);
+    case VT_I4: return sqlite().bind_int(stmt, parameter, value.lVal);
+    case VT_R8: return sqlite().bind_double(stmt, parameter, value.dblVal);
     case VT_CY:
       // A whole amount is stored as an integer; any other as its decimal text,
       // which a column of numeric affinity keeps as a real of 15 digits.
-      if (value.cyVal.int64 % 10000 == 0) return sqlite3_bind_int64(stmt, parameter, value.cyVal.int64 / 10000);
-      return sqlite3_bind_text(stmt, parameter, COleCurrency(value.cyVal).Format().c_str(), -1, SQLITE_TRANSIENT);
-    case VT_DATE: return sqlite3_bind_text(stmt, parameter, COleDateTime(value.date).isoText().c_str(), -1, SQLITE_TRANSIENT);
+      if (value.cyVal.int64 % 10000 == 0) return sqlite().bind_int64(stmt, parameter, value.cyVal.int64 / 10000);
+      return sqlite().bind_text(stmt, parameter, COleCurrency(value.cyVal).Format().c_str(), -1, SQLITE_TRANSIENT);
+    case VT_DATE: return sqlite().bind_text(stmt, parameter, COleDateTime(value.date).isoText().c_str(), -1, SQLITE_TRANSIENT);
     case VT_ARRAY | VT_UI1:
-      return sqlite3_bind_blob(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+      return sqlite().bind_blob(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
     default:
-      return sqlite3_bind_text(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+      return sqlite().bind_text(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
   }
 }
 
@@ -352,18 +353,18 @@ void CDaoDatabase::Open(const char *path, bool, bool readOnly, const char *) {
   if (stat(name.c_str(), &status) != 0) AfxThrowDaoException(errno == ENOENT ? 3024 : 3051, name);
   if (!S_ISREG(status.st_mode)) AfxThrowDaoException(3044, name);
   sqlite3 *db = nullptr;
-  int rc = sqlite3_open_v2(name.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite().open_v2(name.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
-    sqlite3_close(db);
+    sqlite().close(db);
     AfxThrowDaoException(3051, name);
   }
-  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-  sqlite3_set_authorizer(db, authorize, nullptr);
+  sqlite().db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite().set_authorizer(db, authorize, nullptr);
   // Reading the schema tells a database file from any other file now, not at
   // the first statement.
-  rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+  rc = sqlite().exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
-    sqlite3_close(db);
+    sqlite().close(db);
     AfxThrowDaoException(rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? 3343 : 3051, name);
   }
   db_ = db;
@@ -376,7 +377,7 @@ void CDaoDatabase::Close() {
   std::vector<CDaoDatabaseObject *> objects;
   objects.swap(objects_);
   for (CDaoDatabaseObject *object : objects) object->closeWithDatabase();
-  sqlite3_close(db_);
+  sqlite().close(db_);
   db_ = nullptr;
   openDatabases.erase(std::remove(openDatabases.begin(), openDatabases.end(), this), openDatabases.end());
 }
@@ -391,10 +392,10 @@ sqlite3_stmt *CDaoDatabase::prepare(const std::string &sql) {
   if (!db_) notOpen();
   sqlite3_stmt *stmt = nullptr;
   const char *tail = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, &tail);
+  int rc = sqlite().prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, &tail);
   if (rc != SQLITE_OK) {
     CDaoException *error = errorFor(rc, sql);
-    sqlite3_finalize(stmt);
+    sqlite().finalize(stmt);
     throw error;
   }
   if (!stmt) AfxThrowDaoException(3075, "the statement is empty");
@@ -404,10 +405,10 @@ sqlite3_stmt *CDaoDatabase::prepare(const std::string &sql) {
   while (tail && *tail) {
     sqlite3_stmt *next = nullptr;
     const char *rest = nullptr;
-    rc = sqlite3_prepare_v2(db_, tail, -1, &next, &rest);
-    sqlite3_finalize(next);
+    rc = sqlite().prepare_v2(db_, tail, -1, &next, &rest);
+    sqlite().finalize(next);
     if (rc != SQLITE_OK || next) {
-      sqlite3_finalize(stmt);
+      sqlite().finalize(stmt);
       AfxThrowDaoException(3142);
     }
     if (rest == tail) break;
@@ -445,16 +446,16 @@ void CDaoRecordset::Open(int, const char *sql, int) {
     name_ = statement;
   }
   if (!stmt) stmt = database_->prepare(statement);
-  int columns = sqlite3_column_count(stmt);
+  int columns = sqlite().column_count(stmt);
   if (columns <= firstField_) {
-    sqlite3_finalize(stmt);
+    sqlite().finalize(stmt);
     AfxThrowDaoException(3219);
   }
   types_.clear();
   names_.clear();
   for (int column = firstField_; column < columns; ++column) {
-    types_.push_back(daoFieldType(sqlite3_column_decltype(stmt, column)));
-    const char *name = sqlite3_column_name(stmt, column);
+    types_.push_back(daoFieldType(sqlite().column_decltype(stmt, column)));
+    const char *name = sqlite().column_name(stmt, column);
     names_.push_back(name ? name : "");
   }
   stmt_ = stmt;
@@ -467,11 +468,11 @@ void CDaoRecordset::step() {
   editing_ = false;
   pending_.clear();
   written_.clear();
-  int rc = sqlite3_step(stmt_);
+  int rc = sqlite().step(stmt_);
   if (rc == SQLITE_ROW) return;
   eof_ = true;
   if (rc == SQLITE_DONE) {
-    sqlite3_reset(stmt_);  // releases the file's read lock at the end of the rows
+    sqlite().reset(stmt_);  // releases the file's read lock at the end of the rows
     return;
   }
   CDaoException *error = database_->errorFor(rc, name_);
@@ -481,14 +482,14 @@ void CDaoRecordset::step() {
 
 void CDaoRecordset::Close() {
   if (!stmt_) return;
-  sqlite3_finalize(stmt_);
+  sqlite().finalize(stmt_);
   stmt_ = nullptr;
   eof_ = true;
   database_->detach(this);
 }
 
 void CDaoRecordset::closeWithDatabase() {
-  sqlite3_finalize(stmt_);
+  sqlite().finalize(stmt_);
   stmt_ = nullptr;
   eof_ = true;
 }
@@ -570,15 +571,15 @@ void CDaoRecordset::Update() {
   sqlite3_stmt *update = database_->prepare(sql);
   int parameter = 1;
   for (const auto &change : pending_) bindValue(update, parameter++, change.second);
-  sqlite3_bind_int64(update, parameter, sqlite3_column_int64(stmt_, 0));
-  int rc = sqlite3_step(update);
+  sqlite().bind_int64(update, parameter, sqlite().column_int64(stmt_, 0));
+  int rc = sqlite().step(update);
   if (rc != SQLITE_DONE) {
     CDaoException *error = database_->errorFor(rc, table_);
-    sqlite3_finalize(update);
+    sqlite().finalize(update);
     pending_.clear();
     throw error;
   }
-  sqlite3_finalize(update);
+  sqlite().finalize(update);
   // The open statement still holds the row as it was read; the row as written
   // is what the recordset shows from now on.
   for (auto &change : pending_) {
@@ -613,25 +614,25 @@ void CDaoQueryDef::Create(const char *name, const char *sql) {
 
 void CDaoQueryDef::Execute(int) {
   if (!stmt_) notOpen();
-  if (sqlite3_column_count(stmt_) > 0) AfxThrowDaoException(3065);
-  int rc = sqlite3_step(stmt_);
+  if (sqlite().column_count(stmt_) > 0) AfxThrowDaoException(3065);
+  int rc = sqlite().step(stmt_);
   if (rc != SQLITE_DONE) {
-    CDaoException *error = database_->errorFor(rc, sqlite3_sql(stmt_));
-    sqlite3_reset(stmt_);
+    CDaoException *error = database_->errorFor(rc, sqlite().sql(stmt_));
+    sqlite().reset(stmt_);
     throw error;
   }
-  sqlite3_reset(stmt_);
+  sqlite().reset(stmt_);
 }
 
 void CDaoQueryDef::Close() {
   if (!stmt_) return;
-  sqlite3_finalize(stmt_);
+  sqlite().finalize(stmt_);
   stmt_ = nullptr;
   database_->detach(this);
 }
 
 void CDaoQueryDef::closeWithDatabase() {
-  sqlite3_finalize(stmt_);
+  sqlite().finalize(stmt_);
   stmt_ = nullptr;
 }
 
@@ -641,21 +642,21 @@ void CDaoTableDef::Open(const char *name) {
   if (!database_ || !database_->IsOpen()) notOpen();
   std::string table = name ? name : "";
   sqlite3_stmt *stmt = database_->prepare("SELECT name, type FROM pragma_table_info(?1)");
-  sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite().bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
   fields_.clear();
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while ((rc = sqlite().step(stmt)) == SQLITE_ROW) {
     CDaoFieldInfo field;
     field.m_strName = columnText(stmt, 0);
-    field.m_nType = daoFieldType(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+    field.m_nType = daoFieldType(reinterpret_cast<const char *>(sqlite().column_text(stmt, 1)));
     fields_.push_back(field);
   }
   if (rc != SQLITE_DONE) {
     CDaoException *error = database_->errorFor(rc, table);
-    sqlite3_finalize(stmt);
+    sqlite().finalize(stmt);
     throw error;
   }
-  sqlite3_finalize(stmt);
+  sqlite().finalize(stmt);
   if (fields_.empty()) AfxThrowDaoException(3265, table);
   open_ = true;
 }

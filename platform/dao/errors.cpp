@@ -2,7 +2,7 @@
 // failures, so that a rule author who knows them recognises them; the texts
 // are our own. An SQLite failure is given the number of the DAO failure it
 // corresponds to, with SQLite's own explanation where that helps.
-#include <sqlite3.h>
+#include "platform/dao/sqlitelib.h"
 
 #include <cstdio>
 #include <cstring>
@@ -80,7 +80,7 @@ CDaoException *daoException(long code, const std::string &detail) {
 void AfxThrowDaoException(long code, const std::string &detail) { throw daoException(code, detail); }
 
 CDaoException *CDaoDatabase::errorFor(int resultCode, const std::string &context) const {
-  const char *message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(resultCode);
+  const char *message = db_ ? sqlite().errmsg(db_) : sqlite().errstr(resultCode);
   switch (resultCode & 0xFF) {
     case SQLITE_AUTH: return daoException(3033, message);
     case SQLITE_BUSY: return daoException(3218, message);

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <sstream>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -106,11 +105,7 @@ bool findNext(const std::string &folder, const std::string &seed, bool unreadOnl
 bool read(const std::string &folder, const std::string &id, bool markRead, std::string &text, bool &unread) {
   Entry entry;
   if (!entryOf(folder, id, entry)) return false;
-  std::ifstream file(entry.path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream content;
-  content << file.rdbuf();
-  text = content.str();
+  if (!readWholeFile(entry.path, text)) return false;
   unread = entry.unread;
   if (markRead && entry.unread) {
     std::string name = entry.path.substr(entry.path.rfind('/') + 1);
@@ -149,6 +144,17 @@ bool remove(const std::string &folder, const std::string &id) {
   Entry entry;
   if (!entryOf(folder, id, entry)) return false;
   return unlink(entry.path.c_str()) == 0;
+}
+
+bool readWholeFile(const std::string &path, std::string &text) {
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::string content;
+  char piece[4096];
+  while (size_t length = std::fread(piece, 1, sizeof piece, file)) content.append(piece, length);
+  std::fclose(file);
+  text = std::move(content);
+  return true;
 }
 
 }  // namespace maildir

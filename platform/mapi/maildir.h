@@ -27,6 +27,12 @@ bool store(const std::string &folder, const std::string &text, std::string &id);
 // Removes a message; false when the folder holds no such message.
 bool remove(const std::string &folder, const std::string &id);
 
+// The whole content of a file, read as bytes; false when it cannot be opened.
+// The C library's streams do the reading: the C++ file and string streams would
+// bring their locale tables into the module, whose relocations every request
+// pays for when the module is loaded, also the many that touch no mail.
+bool readWholeFile(const std::string &path, std::string &text);
+
 }  // namespace maildir
 
 #endif

@@ -9,10 +9,8 @@
 // gets their address; attachments are written to files of a folder the module
 // makes for the process, under names it makes itself, and removed with it.
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,14 +152,12 @@ ULONG partsOf(const MapiMessage &record, const mailtext::Party &from, mailtext::
   }
   for (ULONG i = 0; i < record.nFileCount; ++i) {
     if (!record.lpFiles || !record.lpFiles[i].lpszPathName) return MAPI_E_ATTACHMENT_NOT_FOUND;
-    std::ifstream file(record.lpFiles[i].lpszPathName, std::ios::binary);
-    if (!file) return MAPI_E_ATTACHMENT_NOT_FOUND;
-    std::ostringstream content;
-    content << file.rdbuf();
+    std::string content;
+    if (!maildir::readWholeFile(record.lpFiles[i].lpszPathName, content)) return MAPI_E_ATTACHMENT_NOT_FOUND;
     std::string path = record.lpFiles[i].lpszPathName;
     std::string name = record.lpFiles[i].lpszFileName ? record.lpFiles[i].lpszFileName
                                                       : path.substr(path.rfind('/') + 1);
-    message.attachments.push_back({name, content.str()});
+    message.attachments.push_back({name, content});
   }
   return SUCCESS_SUCCESS;
 }

@@ -26,9 +26,7 @@ size_t commentStart(const std::string &line) {
   return line.size();
 }
 
-}  // namespace
-
-std::string programDirectory() {
+std::string readProgramDirectory() {
   char path[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return std::string();
@@ -36,6 +34,14 @@ std::string programDirectory() {
   size_t slash = program.rfind('/');
   if (slash == std::string::npos) return std::string();
   return program.substr(0, slash + 1);
+}
+
+}  // namespace
+
+// The running program's file does not change while it runs: it is read once.
+std::string programDirectory() {
+  static const std::string directory = readProgramDirectory();
+  return directory;
 }
 
 std::string settingsPath() {
