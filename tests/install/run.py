@@ -106,6 +106,9 @@ def main():
             path = os.path.join(cgi, program)
             checks.expect(os.path.isfile(path) and os.access(path, os.X_OK),
                           "%s is not an installed program in lib/cgi-bin" % program)
+        if os.path.isfile(os.path.join(args.build, "kestrelon-sqlite.so")):
+            checks.expect(os.path.isfile(os.path.join(cgi, "kestrelon-sqlite.so")),
+                          "the build made kestrelon-sqlite.so but it is not installed beside the programs")
         has_provider = built_provider(args.build)
         if has_provider:
             checks.expect(os.path.isfile(os.path.join(cgi, PROVIDER)),
