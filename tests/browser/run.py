@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Runs one browser test: serves a folder through lighttpd, runs the test script
-against it with node, stops the server.
+against it with node, stops the server. A mail server on loopback is started
+for the site as well (scripts/serve --mail); the test script gets the address
+of the site and the Maildir that the site's mail is delivered into.
 
   tests/browser/run.py --programs build --examples examples --script hello.test.js
 """
@@ -24,15 +26,16 @@ def main():
     args = parser.parse_args()
     site = tempfile.mkdtemp(prefix="kbrowser-")
     started = subprocess.run([os.path.join(TOP, "scripts", "serve"), "--background", "--site", site,
-                              "--examples", args.examples, "--programs", args.programs],
+                              "--examples", args.examples, "--programs", args.programs, "--mail"],
                              stdout=subprocess.PIPE, text=True, check=True)
-    pid, port = started.stdout.split()
+    pid, port, mail = started.stdout.split()
     try:
-        done = subprocess.run(["node", os.path.join(HERE, args.script), "http://127.0.0.1:%s" % port],
-                              cwd=HERE, timeout=120)
+        done = subprocess.run(["node", os.path.join(HERE, args.script), "http://127.0.0.1:%s" % port,
+                               os.path.join(site, "Maildir")], cwd=HERE, timeout=120)
         return done.returncode
     finally:
         os.killpg(int(pid), signal.SIGTERM)
+        os.kill(int(mail), signal.SIGTERM)
 
 
 if __name__ == "__main__":
