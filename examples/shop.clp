@@ -235,6 +235,7 @@
   (MakeColor basket 0 0 0)         ; 1: axis and labels
   (MakeColor basket 200 90 40)     ; 2: bars
   (DrawLine basket 10 ?*base* 290 ?*base* 1)
+  (DrawString basket 3 10 6 "Pieces of each item" 1)
   (assert (basket row 1)))
 
 (defrule basket-row
@@ -252,7 +253,7 @@
   (bind ?top (- ?*base* (* 14 ?count)))
   (DrawFilledPoly basket 2 ?left ?*base* (+ ?left 40) ?*base* (+ ?left 40) ?top ?left ?top)
   (DrawString basket 1 (+ ?left 16) (- ?top 12) (str-cat ?count) 1)
-  (DrawString basket 0 ?left (+ ?*base* 4) (sub-string 1 8 ?name) 1)
+  (DrawString basket 1 ?left (+ ?*base* 5) (sub-string 1 10 ?name) 1)
   (bind ?*counts* (str-cat ?*counts* ?count))
   (assert (basket row (+ ?n 1))))
 
