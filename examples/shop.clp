@@ -106,9 +106,11 @@
   (bind ?*total* (+ ?*total* (* ?count ?price)))
   (bind ?*order-lines* (str-cat ?*order-lines* (format nil "%d x %s at %s%n" ?count ?name (money ?price)))))
 
+; One order a request, however many order or customer fields it brings.
 (defrule send-order
   (declare (salience 36))
   (order ?o&:(stringp ?o))
+  (not (order-result sent|failed|refused $?))
   (customer ?name&:(acceptable ?name 60))
   (basket new ?basket&:(> (str-length ?basket) 1))
   =>
@@ -121,6 +123,7 @@
 (defrule refuse-order
   (declare (salience 36))
   (order ?o&:(stringp ?o))
+  (not (order-result sent|failed|refused $?))
   (or (not (customer ?name&:(acceptable ?name 60)))
       (basket new "b"))
   =>
