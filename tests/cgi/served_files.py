@@ -50,7 +50,8 @@ def main():
                 return 1
         refused = ["KESTRELON.LOG", "kestrelon.log", "Kestrelon.Log", "KESTRELON%2ELOG", "test.txt", "TEST.TXT",
                    "hello.clp", "HELLO.CLP", "Hello.Clp", "tables.clp", "site.db", "SITE.DB",
-                   "kestrelon.conf", "KESTRELON.CONF", "MAPI32.DLL", "mapi32.dll"]
+                   "kestrelon.conf", "KESTRELON.CONF", "MAPI32.DLL", "mapi32.dll",
+                   "kestrelon-sqlite.so", "KESTRELON-SQLITE.SO"]
         failures = []
         for name in refused:
             got = status(base + "/cgi-bin/" + name)

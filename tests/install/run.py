@@ -184,7 +184,9 @@ def main():
         fetch(base + "/cgi-bin/kestrelon")
         checks.expect(os.path.isfile(os.path.join(cgi, "KESTRELON.LOG")),
                       "the log was not written beside the programs")
-        for name in ("hello.clp", "KESTRELON.LOG", "kestrelon.conf") + ((PROVIDER,) if has_provider else ()):
+        modules = ((PROVIDER,) if has_provider else ()) + (
+            ("kestrelon-sqlite.so",) if os.path.isfile(os.path.join(cgi, "kestrelon-sqlite.so")) else ())
+        for name in ("hello.clp", "KESTRELON.LOG", "kestrelon.conf") + modules:
             status, _, body = fetch(base + "/cgi-bin/" + name)
             checks.expect(status == 403, "%s was served with status %d: %r" % (name, status, body[:200]))
         status, _, body = fetch(base + "/")

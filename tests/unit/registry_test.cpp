@@ -202,17 +202,21 @@ TEST(Registry, EveryRegisteredNameHasItsLetterAndFunction) {
   }
 }
 
-// Names whose functions are still to be built may be missing; the rows above
-// stay whole so that the last check can demand every one of them.
-TEST(Registry, NamesNotYetRegistered) {
+// Every name of the build is registered, and none of the functions that the rules
+// must not reach is registered under any name.
+TEST(Registry, EveryNameOfTheBuildIsRegistered) {
   size_t count = 0;
   const Registration *rows = registrationTable(count);
   std::set<std::string> registered;
-  for (size_t i = 0; i < count; ++i) registered.insert(rows[i].ruleName);
-  std::string missing;
-  for (const auto &entry : expectedRows())
-    if (!registered.count(entry.first)) missing += " " + entry.first;
-  if (!missing.empty()) GTEST_SKIP() << "not registered yet:" << missing;
+  for (size_t i = 0; i < count; ++i) {
+    registered.insert(rows[i].ruleName);
+    for (const char *hidden : {"GetEnvironmentVar", "clink", "writeLink", "ReadMail"}) {
+      EXPECT_STRNE(rows[i].ruleName, hidden);
+      EXPECT_STRNE(rows[i].functionName, hidden);
+    }
+  }
+  EXPECT_EQ(count, earlierBuild ? 110u : 123u);
+  for (const auto &entry : expectedRows()) EXPECT_TRUE(registered.count(entry.first)) << entry.first;
 }
 
 }  // namespace
