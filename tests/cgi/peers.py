@@ -194,6 +194,12 @@ class Lighttpd:
         raise RuntimeError("lighttpd did not start")
 
     def stop(self):
-        self.process.kill()
-        self.process.wait()
+        # The process is timeout's: a SIGTERM reaches lighttpd through it, where a
+        # SIGKILL would end timeout alone and leave lighttpd running.
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
         shutil.rmtree(self.root, ignore_errors=True)
