@@ -6,6 +6,7 @@ from enginetext import special_relation, syntax_error
 
 RULES = {"rules.clp": SHOW_FACTS}
 TEMPLATE_SYNTAX = syntax_error("deftemplate pattern")
+RELATION_SYNTAX = syntax_error("first field of a RHS pattern")
 LEFT_OUT = "Request fact left out: its name is not a plain symbol: %s\n"
 RAN = {"r.clp": '(defrule r => (printout wclips "ran" crlf))\n'}
 THREE = {"n.clp": """(defrule a (declare (salience 10)) => (printout wclips "a" crlf))
@@ -73,6 +74,13 @@ CASES = [
          stdout=page(TEMPLATE_SYNTAX + special_relation("not") + TEMPLATE_SYNTAX + "string 1\n" +
                      facts_listing(*(q("prog_name=m.clp&person=Ada&not=1&x=1&x=1&initial-fact=2") +
                                      ['(prog_name "m.clp")', '(x "1")'])))),
+    # A name the reader takes for a number, an instance name or a constraint token
+    # cannot open a fact: the engine refuses each with its message (an integer
+    # too large to hold adds the reader's warning), and no value runs as a call.
+    Case("names that read as a number, an instance name or a constraint token",
+         GET("prog_name=r.clp&12=%28remove+r.clp%29&1e999=1&-9223372036854775809=1&[x]=1&:=1"), RAN,
+         stdout=page(RELATION_SYNTAX * 2 + "[SCANNER1] WARNING: Over or underflow of long long integer.\n"
+                     + RELATION_SYNTAX * 3 + "ran\n"), files={"r.clp": RAN["r.clp"]}),
     # Only a server variable fact that repeats an asserted environment fact is
     # dropped; one the engine refused is refused (and reported) once more.
     Case("a server variable named like a deftemplate is refused twice",
