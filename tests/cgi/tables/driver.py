@@ -162,6 +162,10 @@ CASES = [
          stdout=page("rule firing limit reached\n")),
     Case("num_rules not a number fires none", GET("prog_name=n.clp&num_rules=many"), THREE,
          stdout=page("rule firing limit reached\n")),
+    Case("num_rules beyond any integer fires without limit",
+         GET("prog_name=n.clp&num_rules=99999999999999999999"), THREE, stdout=page("a\nb\nc\nd\n")),
+    Case("num_rules below any integer fires without limit",
+         GET("prog_name=n.clp&num_rules=-99999999999999999999"), THREE, stdout=page("a\nb\nc\nd\n")),
     # Tracing.
     Case("Testing traces the freed fields and the end of the request",
          GET("prog_name=r.clp&x=1", Testing="1"), RAN, stdout=page("ran\n"),

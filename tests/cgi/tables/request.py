@@ -52,6 +52,13 @@ CASES = [
     Case("POST length longer than the body reads it all",
          POST("prog_name=f.clp&a=1", 500), RULES,
          stdout=post_facts("", ['(prog_name "f.clp")', '(a "1")'], 500)),
+    # A length beyond any long, or below zero, reads the body to its end as well.
+    Case("POST length too large for a number reads it all",
+         POST("prog_name=f.clp&a=1", 99999999999999999999), RULES,
+         stdout=post_facts("", ['(prog_name "f.clp")', '(a "1")'], 99999999999999999999)),
+    Case("POST negative length reads it all",
+         POST("prog_name=f.clp&a=1", -5), RULES,
+         stdout=post_facts("", ['(prog_name "f.clp")', '(a "1")'], -5)),
     Case("POST without CONTENT_LENGTH reads nothing",
          POST("prog_name=f.clp&a=1", False), RULES, builds="current",
          stdout=HEADER + error_section("\n\nNo program specified."), log=NO_PROGRAM_LOG),
