@@ -24,9 +24,12 @@ FieldNode::~FieldNode() { delete[] name; }
 namespace {
 FieldList &fieldList = request.fieldList;
 
-void releaseFields() {
+// Releases every field and empties the list; traced writes the trace line of
+// each field released.
+void releaseFields(bool traced) {
   for (FieldNode *node = fieldList.head; node;) {
     FieldNode *next = node->next;
+    if (traced) wr_log("\nLISTNAME IS");
     delete node;
     node = next;
   }
@@ -35,7 +38,7 @@ void releaseFields() {
 }  // namespace
 
 void RequestState::reset() {
-  releaseFields();
+  releaseFields(false);
   *this = RequestState();
 }
 
@@ -93,16 +96,7 @@ void appendField(FieldNode *node) {
   fieldList.tail = node;
 }
 
-void freeFieldList() {
-  fieldList.cursor = fieldList.head;
-  while (fieldList.cursor) {
-    FieldNode *next = fieldList.cursor->next;
-    if (traceOn) wr_log("\nLISTNAME IS");
-    delete fieldList.cursor;
-    fieldList.cursor = next;
-  }
-  fieldList = FieldList();
-}
+void freeFieldList() { releaseFields(traceOn != 0); }
 
 std::string readWord(std::FILE *stream, char stop, long &remaining) {
   // The word grows as the standard string grows, so that a field costs its own
