@@ -174,6 +174,19 @@ CASES += [
 ]
 
 
+# A cookie header reaches the rules only as runs of letters and digits: its
+# quotes, parentheses and variable marks are separators, never rule code.
+HOSTILE_COOKIE = 'a="(remove sentinel)"; b=x)(assert (pwned))(;c=?x$?y'
+CASES += [
+    Case("a cookie header of quotes and calls runs nothing",
+         GET("prog_name=f.clp", HTTP_COOKIE=HOSTILE_COOKIE), RULES,
+         stdout=listing({"REQUEST_METHOD": "GET", "QUERY_STRING": "prog_name=f.clp", "HTTP_COOKIE": HOSTILE_COOKIE},
+                        ["(COOKIE_a remove)", "(COOKIE_sentinel b)", "(COOKIE_x assert)", "(COOKIE_pwned c)",
+                         "(COOKIE_x y)", '(prog_name "f.clp")']),
+         files=SENTINEL),
+]
+
+
 # Numbers: a cookie word that the engine cannot hold as a number reaches the rules
 # as a string, so the engine writes no overflow warning into the header block.
 CASES += [
