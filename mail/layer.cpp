@@ -1,4 +1,5 @@
 // The provider's wrapper and its operations, with their fixed texts.
+#include <array>
 #include <cstring>
 
 #include "host/host.h"
@@ -46,14 +47,9 @@ CMapiLayer::CMapiLayer() {
   LoadEntryPoints();
 }
 
-// The twelve entry points in their order; at the first one missing the rest stay
-// null and mail is not declared usable.
-void CMapiLayer::LoadEntryPoints() {
-  struct Slot {
-    const char *name;
-    void **pointer;
-  };
-  const Slot slots[] = {
+// The twelve entry points in their order, each with the member that holds it.
+std::array<CMapiLayer::EntryPoint, 12> CMapiLayer::EntryPoints() {
+  return {{
       {"MAPILogon", reinterpret_cast<void **>(&lpfnMAPILogon)},
       {"MAPILogoff", reinterpret_cast<void **>(&lpfnMAPILogoff)},
       {"MAPISendMail", reinterpret_cast<void **>(&lpfnMAPISendMail)},
@@ -66,10 +62,15 @@ void CMapiLayer::LoadEntryPoints() {
       {"MAPIAddress", reinterpret_cast<void **>(&lpfnMAPIAddress)},
       {"MAPIDetails", reinterpret_cast<void **>(&lpfnMAPIDetails)},
       {"MAPIResolveName", reinterpret_cast<void **>(&lpfnMAPIResolveName)},
-  };
-  for (const Slot &slot : slots) {
-    *slot.pointer = mapi::procAddress(library, slot.name);
-    if (!*slot.pointer) return;
+  }};
+}
+
+// At the first entry point missing the rest stay null and mail is not declared
+// usable.
+void CMapiLayer::LoadEntryPoints() {
+  for (const EntryPoint &entry : EntryPoints()) {
+    *entry.pointer = mapi::procAddress(library, entry.name);
+    if (!*entry.pointer) return;
   }
   std::memset(messageId, 0, sizeof messageId);
   mailState.mailInitialized = 1;
@@ -85,18 +86,7 @@ void CMapiLayer::Unload() {
   ReleaseMessage();
   mapi::freeLibrary(library);
   library = nullptr;
-  lpfnMAPILogon = nullptr;
-  lpfnMAPILogoff = nullptr;
-  lpfnMAPISendMail = nullptr;
-  lpfnMAPISendDocuments = nullptr;
-  lpfnMAPIFindNext = nullptr;
-  lpfnMAPIReadMail = nullptr;
-  lpfnMAPISaveMail = nullptr;
-  lpfnMAPIDeleteMail = nullptr;
-  lpfnMAPIFreeBuffer = nullptr;
-  lpfnMAPIAddress = nullptr;
-  lpfnMAPIDetails = nullptr;
-  lpfnMAPIResolveName = nullptr;
+  for (const EntryPoint &entry : EntryPoints()) *entry.pointer = nullptr;
   mailState.mailInitialized = 0;
 }
 

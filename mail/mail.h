@@ -4,6 +4,7 @@
 #ifndef KESTRELON_MAIL_MAIL_H
 #define KESTRELON_MAIL_MAIL_H
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ class CMapiLayer {
   const char *MessageId() const { return messageId; }
 
  private:
+  struct EntryPoint {
+    const char *name;
+    void **pointer;
+  };
+  std::array<EntryPoint, 12> EntryPoints();
   void LoadEntryPoints();
   void Unload();
   void ReleaseMessage();
