@@ -1,5 +1,4 @@
 // The provider's wrapper and its operations, with their fixed texts.
-#include <array>
 #include <cstring>
 
 #include "host/host.h"
@@ -47,9 +46,14 @@ CMapiLayer::CMapiLayer() {
   LoadEntryPoints();
 }
 
-// The twelve entry points in their order, each with the member that holds it.
-std::array<CMapiLayer::EntryPoint, 12> CMapiLayer::EntryPoints() {
-  return {{
+// The twelve entry points in their order; at the first one missing the rest stay
+// null and mail is not declared usable.
+void CMapiLayer::LoadEntryPoints() {
+  struct Slot {
+    const char *name;
+    void **pointer;
+  };
+  const Slot slots[] = {
       {"MAPILogon", reinterpret_cast<void **>(&lpfnMAPILogon)},
       {"MAPILogoff", reinterpret_cast<void **>(&lpfnMAPILogoff)},
       {"MAPISendMail", reinterpret_cast<void **>(&lpfnMAPISendMail)},
@@ -62,15 +66,10 @@ std::array<CMapiLayer::EntryPoint, 12> CMapiLayer::EntryPoints() {
       {"MAPIAddress", reinterpret_cast<void **>(&lpfnMAPIAddress)},
       {"MAPIDetails", reinterpret_cast<void **>(&lpfnMAPIDetails)},
       {"MAPIResolveName", reinterpret_cast<void **>(&lpfnMAPIResolveName)},
-  }};
-}
-
-// At the first entry point missing the rest stay null and mail is not declared
-// usable.
-void CMapiLayer::LoadEntryPoints() {
-  for (const EntryPoint &entry : EntryPoints()) {
-    *entry.pointer = mapi::procAddress(library, entry.name);
-    if (!*entry.pointer) return;
+  };
+  for (const Slot &slot : slots) {
+    *slot.pointer = mapi::procAddress(library, slot.name);
+    if (!*slot.pointer) return;
   }
   std::memset(messageId, 0, sizeof messageId);
   mailState.mailInitialized = 1;
@@ -86,7 +85,18 @@ void CMapiLayer::Unload() {
   ReleaseMessage();
   mapi::freeLibrary(library);
   library = nullptr;
-  for (const EntryPoint &entry : EntryPoints()) *entry.pointer = nullptr;
+  lpfnMAPILogon = nullptr;
+  lpfnMAPILogoff = nullptr;
+  lpfnMAPISendMail = nullptr;
+  lpfnMAPISendDocuments = nullptr;
+  lpfnMAPIFindNext = nullptr;
+  lpfnMAPIReadMail = nullptr;
+  lpfnMAPISaveMail = nullptr;
+  lpfnMAPIDeleteMail = nullptr;
+  lpfnMAPIFreeBuffer = nullptr;
+  lpfnMAPIAddress = nullptr;
+  lpfnMAPIDetails = nullptr;
+  lpfnMAPIResolveName = nullptr;
   mailState.mailInitialized = 0;
 }
 

@@ -4,7 +4,6 @@
 #ifndef KESTRELON_MAIL_MAIL_H
 #define KESTRELON_MAIL_MAIL_H
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -76,11 +75,6 @@ class CMapiLayer {
   const char *MessageId() const { return messageId; }
 
  private:
-  struct EntryPoint {
-    const char *name;
-    void **pointer;
-  };
-  std::array<EntryPoint, 12> EntryPoints();
   void LoadEntryPoints();
   void Unload();
   void ReleaseMessage();
