@@ -246,6 +246,13 @@ CASES += [
             then(page_error("That record set has not been opened yet"), "0\n",
                  page_error("ReadRecord: the table handle -1 names no open table"), "0\n",
                  page_error("TableAtEnd: the table handle 7 names no open table"), "1\n"), FILES),
+    db_case("handles beyond the integer range are cut to an int and reach no entry",
+            OPEN + '(OpenTable "Orders" 0)' + show("(TableAtEnd 99999999999)") + show("(CloseTable 2147483648)")
+            + show("(IsDatabaseOpen -2147483649)") + "(ReadRecord 0)",
+            then(page_error("TableAtEnd: the table handle 1215752191 names no open table"), "1\n",
+                 page_error("CloseTable: the table handle -2147483648 names no open table"), "0\n",
+                 page_error("IsDatabaseOpen: the database handle 2147483647 has never named a database"), "0\n",
+                 ORDERS[0] + "\n"), FILES),
     db_case("ReadRecord with no argument, and with two",
             OPEN + '(OpenTable "Orders" 0)' + show("(ReadRecord 0 1)") + show("(ReadRecord)"),
             then(page_error("ReadRecord takes 1 argument"), "0\n", missing("ReadRecord", 1, "RtnLong"),
