@@ -118,8 +118,7 @@ int ODBCCopyTable(CDatabase *database, const std::string &table, const std::stri
   }
   traceStep(0, "Open succeeded");
   traceStep(0, "at 2");
-  int columns = recordset.GetODBCFieldCount();
-  if (columns > recordset.GetColumnCount()) columns = recordset.GetColumnCount();
+  int columns = recordset.GetColumnCount();
   traceStep(0, formatText("field count = %d", columns).c_str());
   const std::string start = "(record " + factWords(table) + " \"";
   try {
