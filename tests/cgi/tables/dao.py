@@ -41,6 +41,10 @@ CASES = [
             OPEN + show('(AssertTable 0 "SELECT * FROM Orders WHERE Id > 7")'), lines("1", *ORDERS[1:]), FILES),
     db_case("AssertTable of a bracketed name with a blank takes its part before the blank",
             OPEN + '(AssertTable 0 "SELECT * FROM [Order Details]")', lines("(record [Order 7 2)"), FILES),
+    db_case("a word after FROM like rule code names the facts as a string; only a blank ends FROM",
+            OPEN + '(AssertTable 0 "SELECT Id FROM (SELECT Id FROM Orders WHERE Id = 7)")'
+            + show('(AssertTable 0 "SELECT Id FROM\t(assert\t(x))")'),
+            then(page_error(NO_FROM), "0\n", '(record "(SELECT" 7)\n'), FILES),
     db_case("AssertTable takes the first FROM also inside a longer word",
             OPEN + '(AssertTable 0 "SELECT Name, FROMAGE FROM Cheese")', lines('(record FROM "Brie" "oui")'), FILES),
     db_case("AssertTable of a query without rows asserts nothing and returns 1",
