@@ -2,27 +2,14 @@
 
 #include <string>
 
-#include <dlfcn.h>
-
+#include "platform/dynlib/dynlib.h"
 #include "platform/settings/settings.h"
 
 namespace {
 
 SqliteLibrary library{};
 
-bool lookUp(void *handle, const char *name, void *entry) {
-  void *found = dlsym(handle, name);
-  *static_cast<void **>(entry) = found;
-  return found != nullptr;
-}
-
-// SQLite finds its own symbols first (deep binding): the program defines none
-// of them. The address sanitizer refuses deep binding, so its builds do without.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL;
-#else
-constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND;
-#endif
+using dynlib::lookUp;
 
 // The module beside the program first; where it is missing (a program copied
 // alone, the unit tests), the system's shared SQLite, the same SQLite at a
@@ -30,8 +17,8 @@ constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND;
 void *open() {
   std::string directory = settings::programDirectory();
   if (!directory.empty())
-    if (void *module = dlopen((directory + "kestrelon-sqlite.so").c_str(), bindingFlags)) return module;
-  return dlopen("libsqlite3.so.0", bindingFlags);
+    if (void *module = dlopen((directory + "kestrelon-sqlite.so").c_str(), dynlib::privateBinding)) return module;
+  return dlopen("libsqlite3.so.0", dynlib::privateBinding);
 }
 
 bool load() {

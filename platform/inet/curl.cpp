@@ -1,27 +1,13 @@
 #include "platform/inet/curl.h"
 
-#include <dlfcn.h>
+#include "platform/dynlib/dynlib.h"
 
 namespace {
 
-bool lookUp(void *library, const char *name, void *entry) {
-  void *found = dlsym(library, name);
-  *static_cast<void **>(entry) = found;
-  return found != nullptr;
-}
-
-// libcurl and the libraries it brings find their symbols among themselves first
-// (deep binding): the program defines none of theirs, and the dynamic linker then
-// resolves them in fewer steps, which is a good part of a fetch's whole cost.
-// The address sanitizer refuses deep binding, so its builds do without.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL;
-#else
-constexpr int bindingFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND;
-#endif
+using dynlib::lookUp;
 
 bool load(CurlLibrary &lib) {
-  void *library = dlopen("libcurl.so.4", bindingFlags);
+  void *library = dlopen("libcurl.so.4", dynlib::privateBinding);
   if (!library) return false;
   CURLcode (*global_init)(long) = nullptr;
   bool found = lookUp(library, "curl_global_init", &global_init) &&

@@ -2,11 +2,11 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <type_traits>
 #include <cstring>
 
 #include <curl/curl.h>
-#include <dlfcn.h>
+
+#include "platform/dynlib/dynlib.h"
 
 namespace smtp {
 
@@ -30,18 +30,14 @@ const Curl *curl() {
   static const bool loaded = [] {
     void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!library) return false;
-    bool all = true;
-    auto find = [&](auto &pointer, const char *name) {
-      pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(library, name));
-      all = all && pointer;
-    };
-    find(calls.global_init, "curl_global_init");
-    find(calls.easy_init, "curl_easy_init");
-    find(calls.easy_setopt, "curl_easy_setopt");
-    find(calls.easy_perform, "curl_easy_perform");
-    find(calls.easy_cleanup, "curl_easy_cleanup");
-    find(calls.slist_append, "curl_slist_append");
-    find(calls.slist_free_all, "curl_slist_free_all");
+    using dynlib::lookUp;
+    bool all = lookUp(library, "curl_global_init", &calls.global_init) &&
+               lookUp(library, "curl_easy_init", &calls.easy_init) &&
+               lookUp(library, "curl_easy_setopt", &calls.easy_setopt) &&
+               lookUp(library, "curl_easy_perform", &calls.easy_perform) &&
+               lookUp(library, "curl_easy_cleanup", &calls.easy_cleanup) &&
+               lookUp(library, "curl_slist_append", &calls.slist_append) &&
+               lookUp(library, "curl_slist_free_all", &calls.slist_free_all);
     return all && calls.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   }();
   return loaded ? &calls : nullptr;
