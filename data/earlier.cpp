@@ -18,8 +18,7 @@ int DAORecordEdit(CDaoRecordset *recordset, int index, const char *text) {
   try {
     recordset->Edit();
   } catch (CDaoException *error) {
-    DAOReportError(error);
-    error->Delete();
+    reportAndRelease(error);
   }
   recordset->SetFieldValue(index, text);
   recordset->Update();
@@ -47,8 +46,7 @@ int AssertTableInfo(CDaoDatabase *database, const char *table) {
       assertFact(formatText("(Field %d %s %s)", index, factWords(info.m_strName).c_str(),
                             DAOFieldTypeName(info.m_nType)));
     } catch (CDaoException *error) {
-      DAOReportError(error);
-      error->Delete();
+      reportAndRelease(error);
     }
   }
   tableDef.Close();

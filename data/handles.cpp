@@ -28,16 +28,19 @@ void DAOReportError(CDaoException *error) {
   err_msg(formatText("%s  (%ld)\n\n", error->m_strDescription.c_str(), error->m_lErrorCode).c_str());
 }
 
+void reportAndRelease(CDaoException *error) {
+  DAOReportError(error);
+  error->Delete();
+}
+
 CDaoDatabase *openDaoDatabase(int handle) {
   if (handle < 0 || handle >= dataState.numDatabases) return nullptr;
-  const DatabaseEntry &entry = dataState.dbTable[handle];
-  return entry.kind == daoKind && entry.dao && entry.dao->IsOpen() ? entry.dao : nullptr;
+  return dataState.dbTable[handle].openDao();
 }
 
 CDatabase *openOdbcDatabase(int handle) {
   if (handle < 0 || handle >= dataState.numDatabases) return nullptr;
-  const DatabaseEntry &entry = dataState.dbTable[handle];
-  return entry.kind == odbcKind && entry.odbc && entry.odbc->IsOpen() ? entry.odbc : nullptr;
+  return dataState.dbTable[handle].openOdbc();
 }
 
 void refuseDatabaseHandle(const char *function, int handle, const char *kind) {
@@ -91,8 +94,7 @@ int DAOOpen(const std::string &name, const std::string &kind) {
     entry.odbc = nullptr;
     if (kind == "DAO") entry.dao->Open(name.c_str(), false, false, "");
   } catch (CDaoException *error) {
-    DAOReportError(error);
-    error->Delete();
+    reportAndRelease(error);
   }
   traceStep(0, "opened dao db");
   ++dataState.numDatabases;
@@ -187,6 +189,5 @@ int IsDatabaseOpen() {
     return 0;
   }
   const DatabaseEntry &entry = dataState.dbTable[handle];
-  if (entry.kind == daoKind) return entry.dao && entry.dao->IsOpen() ? 1 : 0;
-  return entry.odbc && entry.odbc->IsOpen() ? 1 : 0;
+  return entry.openDao() || entry.openOdbc() ? 1 : 0;
 }

@@ -19,15 +19,7 @@ CDaoRecordset *openTable(int handle) {
   if (handle < 0 || handle >= dataState.numRecordsets) return nullptr;
   const RecordsetEntry &entry = dataState.rsTable[handle];
   if (!entry.recordset || !entry.recordset->IsOpen()) return nullptr;
-  const DatabaseEntry &database = dataState.dbTable[entry.database];
-  if (database.kind != daoKind || !database.dao || !database.dao->IsOpen()) return nullptr;
-  return entry.recordset;
-}
-
-// A DAO failure reported; the caller goes on with its own result.
-void reportAndRelease(CDaoException *error) {
-  DAOReportError(error);
-  error->Delete();
+  return dataState.dbTable[entry.database].openDao() ? entry.recordset : nullptr;
 }
 
 // A failure while the table opens prohibits DAO for the rest of the process.

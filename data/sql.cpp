@@ -14,11 +14,6 @@
 
 namespace {
 
-void reportAndRelease(CDaoException *error) {
-  DAOReportError(error);
-  error->Delete();
-}
-
 // The word after FROM: the first upper-case FROM anywhere (also inside a
 // longer word), then the first blank after it, then blanks skipped, then the
 // characters up to the next blank. False when there is no such word.
@@ -123,8 +118,7 @@ int ODBCCopyTable(CDatabase *database, const std::string &table, const std::stri
   }
   traceStep(0, "Open succeeded");
   traceStep(0, "at 2");
-  int columns = recordset.GetODBCFieldCount();
-  if (columns > recordset.GetColumnCount()) columns = recordset.GetColumnCount();
+  int columns = recordset.GetColumnCount();
   traceStep(0, formatText("field count = %d", columns).c_str());
   const std::string start = "(record " + factWords(table) + " \"";
   try {
@@ -160,13 +154,13 @@ int DAOSelectRows(CDaoDatabase *database, const std::string &statement, const st
   return 1;
 }
 
-// Runs a statement for its effect through a temporary query definition.
+// Runs a statement for its effect through a temporary query definition, on
+// the open database DoSQL found.
 int MakeNewSQL(CDaoDatabase *database, const std::string &statement) {
   if (!dataState.daoInitialized) {
     err_msg("MakeNewSQL: DAO could not initialize when application started");
     return 0;
   }
-  if (!database) return 0;
   traceStep(0, "will create");
   traceStep(0, statement.c_str());
   try {

@@ -22,6 +22,10 @@ struct DatabaseEntry {
   int kind = neverFilled;
   CDaoDatabase *dao = nullptr;
   CDatabase *odbc = nullptr;
+
+  // The entry's database when it is of that kind and open, else null.
+  CDaoDatabase *openDao() const { return kind == daoKind && dao && dao->IsOpen() ? dao : nullptr; }
+  CDatabase *openOdbc() const { return kind == odbcKind && odbc && odbc->IsOpen() ? odbc : nullptr; }
 };
 
 struct RecordsetEntry {
@@ -57,6 +61,9 @@ extern DataState dataState;
 
 // The error page for a DAO failure; the caller releases the exception.
 void DAOReportError(CDaoException *error);
+// The error page for a DAO failure, and the exception released: for a caller
+// that goes on with its own result.
+void reportAndRelease(CDaoException *error);
 
 // The open database of a handle, of the kind asked, or null.
 CDaoDatabase *openDaoDatabase(int handle);

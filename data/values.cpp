@@ -50,7 +50,7 @@ std::string firstPass(const COleVariant &value) {
       return room;
     default: break;
   }
-  const char *name = value.vt <= 72 ? variantTypeName(value.vt) : nullptr;
+  const char *name = variantTypeName(value.vt);
   return name ? name : "Fish";
 }
 

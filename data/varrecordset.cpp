@@ -8,10 +8,9 @@
 CVarRecordset::CVarRecordset(CDatabase *database) : CRecordset(database) {}
 
 void CVarRecordset::PreBindFields() {
-  SQLSMALLINT count = 0;
-  checked([&] { return SQLNumResultCols(statement_, &count); });
-  m_nColumns = count;
-  size_t columns = count > 0 ? static_cast<size_t>(count) : 0;
+  // Open has already asked the driver for the count of result columns.
+  m_nColumns = GetODBCFieldCount();
+  size_t columns = m_nColumns > 0 ? static_cast<size_t>(m_nColumns) : 0;
   m_wSqlTypes.resize(columns);
   m_wScales.resize(columns);
   m_wNullables.resize(columns);

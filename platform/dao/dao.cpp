@@ -289,6 +289,11 @@ int bindValue(sqlite3_stmt *stmt, int parameter, const COleVariant &value) {
 
 [[noreturn]] void notOpen() { throw new CDaoException(); }
 
+// What a recordset or definition is made on must be an open database.
+void requireOpenDatabase(const CDaoDatabase *database) {
+  if (!database || !database->IsOpen()) notOpen();
+}
+
 }  // namespace
 
 short daoFieldType(const char *declaredType) {
@@ -422,7 +427,7 @@ CDaoRecordset::CDaoRecordset(CDaoDatabase *database) : database_(database) {}
 CDaoRecordset::~CDaoRecordset() { Close(); }
 
 void CDaoRecordset::Open(int, const char *sql, int) {
-  if (!database_ || !database_->IsOpen()) notOpen();
+  requireOpenDatabase(database_);
   Close();
   std::string statement = sql ? sql : "";
   std::string table;
@@ -605,7 +610,7 @@ CDaoQueryDef::CDaoQueryDef(CDaoDatabase *database) : database_(database) {}
 CDaoQueryDef::~CDaoQueryDef() { Close(); }
 
 void CDaoQueryDef::Create(const char *name, const char *sql) {
-  if (!database_ || !database_->IsOpen()) notOpen();
+  requireOpenDatabase(database_);
   if (name && *name) AfxThrowDaoException(3000, "stored query definitions are not offered");
   Close();
   stmt_ = database_->prepare(sql ? sql : "");
@@ -639,7 +644,7 @@ void CDaoQueryDef::closeWithDatabase() {
 CDaoTableDef::CDaoTableDef(CDaoDatabase *database) : database_(database) {}
 
 void CDaoTableDef::Open(const char *name) {
-  if (!database_ || !database_->IsOpen()) notOpen();
+  requireOpenDatabase(database_);
   std::string table = name ? name : "";
   sqlite3_stmt *stmt = database_->prepare("SELECT name, type FROM pragma_table_info(?1)");
   sqlite().bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);

@@ -133,7 +133,8 @@ class CRecordset {
 
  protected:
   // The description hook, run by Open after the statement has executed and
-  // before the first move; the base describes nothing.
+  // before the first move, GetODBCFieldCount already set; the base describes
+  // nothing.
   virtual void PreBindFields() {}
 
   // Runs one ODBC call on this recordset's statement: repeated at once while

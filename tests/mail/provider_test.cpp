@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/mapi/maildir.h"
+#include "platform/mapi/mapi.h"
 #include "platform/mapi/message.h"
 #include "platform/mapi/smtp.h"
 #include "platform/settings/settings.h"
@@ -34,6 +36,31 @@ TEST(MailAddress, OnlyPlainAddressesPass) {
   for (const auto &c : cases) EXPECT_EQ(mailtext::validAddress(c.address), c.valid) << c.address;
   EXPECT_TRUE(mailtext::validAddress(std::string(64, 'a') + "@" + std::string(180, 'b') + ".org"));
   EXPECT_FALSE(mailtext::validAddress(std::string(64, 'a') + "@" + std::string(200, 'b') + ".org"));
+}
+
+// A message identifier comes back from the rules and becomes part of a path in
+// the folder: it may name one file there and nothing else.
+TEST(MaildirId, NamesOneFileOfTheFolder) {
+  const struct {
+    std::string id;
+    bool valid;
+  } cases[] = {
+      {"1700000000.M1P2.host", true},
+      {"a b(c)\"d\"", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"../new/x", false},
+      {"a/../../etc", false},
+      {".hidden", false},
+      {"a\nb", false},
+      {"a\rb", false},
+      {std::string("a\0b", 3), false},
+      {"a\x7F", false},
+      {std::string(MAPI_MESSAGE_ID_ROOM - 1, 'x'), true},
+      {std::string(MAPI_MESSAGE_ID_ROOM, 'x'), false},
+  };
+  for (const auto &c : cases) EXPECT_EQ(maildir::validId(c.id), c.valid) << c.id;
 }
 
 mailtext::Message sample() {

@@ -304,6 +304,37 @@ TEST_F(DaoFile, EditWritesTheCurrentRowBack) {
   EXPECT_EQ(daoError([&] { view.Edit(); }), 3027);
 }
 
+// The names are the file's own: one holding double quotes and SQL stays a name
+// in the statements the layer builds for reading and writing a table.
+TEST_F(DaoFile, NamesWithDoubleQuotesStayNames) {
+  sqlite3 *raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "CREATE TABLE [x\" (Id); DROP TABLE Orders; --] (Id INTEGER, [say \"hi\" = 1, Id] TEXT);"
+                         "INSERT INTO [x\" (Id); DROP TABLE Orders; --] VALUES (1, 'old');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  CDaoDatabase db;
+  db.Open(path_.c_str());
+  {
+    CDaoRecordset rows(&db);
+    rows.Open(dbOpenDynaset, "Select * From [x\" (Id); DROP TABLE Orders; --]");
+    EXPECT_EQ(rows.GetName(), "x\" (Id); DROP TABLE Orders; --");
+    ASSERT_EQ(rows.GetFieldCount(), 2);
+    rows.Edit();
+    rows.SetFieldValue(1, "new");
+    rows.Update();
+  }
+  CDaoRecordset again(&db);
+  again.Open(dbOpenDynaset, "SELECT Id, [say \"hi\" = 1, Id] FROM [x\" (Id); DROP TABLE Orders; --]");
+  EXPECT_EQ(VariantToText(again.GetFieldValue(0)), "1") << "only the named column was written";
+  EXPECT_EQ(VariantToText(again.GetFieldValue(1)), "\"new\"");
+  CDaoRecordset orders(&db);
+  orders.Open(dbOpenDynaset, "Select * From [Orders]");
+  EXPECT_FALSE(orders.IsEOF());
+}
+
 TEST_F(DaoFile, TableDefinitionsDescribeTheFields) {
   CDaoDatabase db;
   db.Open(path_.c_str());

@@ -78,10 +78,10 @@ TEST(Url, LoggedUrlsLoseTheirUserInformation) {
 TEST(Settings, TimeOutsAreWholeSecondsUnderAnHour) {
   settings::Values values = settings::parse(
       "net.timeout =  5  # seconds\nnet.connect_timeout=3599\nzero = 0\nhour = 3600\nminus = -1\n"
-      "word = 12x\nempty =\n");
+      "word = 12x\nempty =\nhuge = 99999999999999999999999\n");
   EXPECT_EQ(settings::seconds(values, "net.timeout", 30), 5);
   EXPECT_EQ(settings::seconds(values, "net.connect_timeout", 10), 3599);
-  for (const char *key : {"zero", "hour", "minus", "word", "empty", "absent"})
+  for (const char *key : {"zero", "hour", "minus", "word", "empty", "huge", "absent"})
     EXPECT_EQ(settings::seconds(values, key, 7), 7) << key;
 }
 

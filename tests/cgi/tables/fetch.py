@@ -50,6 +50,7 @@ http.answers.update({
     "/to-ftp": moved("HTTP/1.1 302 Found", "ftp://127.0.0.1/ok"),
     "/to-path": moved("HTTP/1.1 302 Found", "/ok"),
     "/to-nothing": answer("HTTP/1.1 302 Found", ["Location: "]),
+    "/to-bad-port": moved("HTTP/1.1 302 Found", "http://127.0.0.1:99999/ok"),
     "/twice": moved("HTTP/1.1 302 Found", B + "/moved"),
     "/to-missing": moved("HTTP/1.1 302 Found", B + "/notfound"),
     "/slow": stall,
@@ -148,7 +149,7 @@ CASES = [
                  fact="(Bad-Redirect %s%s)" % (B, path), log=["b", "c", "d", "(Bad-Redirect %s%s)" % (B, path)],
                  files={"a.txt": ""}, requests=[head(path)])
       for what, path in (("https", "/to-https"), ("ftp", "/to-ftp"), ("a bare path", "/to-path"),
-                         ("an empty location", "/to-nothing"))],
+                         ("an empty location", "/to-nothing"), ("a port out of range", "/to-bad-port"))],
     fetch_case("a second redirect is not followed: Http-errr with its status, 102", '"%s/twice" "a.txt"' % B,
                102, fact="(Http-errr %s/twice 301)" % B, log=["b", "c", "d", "2", "(Http-errr %s/twice 301)" % B],
                files={"a.txt": ""}, requests=[head("/twice"), head("/moved")]),
