@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "data/odbcqueries.h"
 #include "data/varrecordset.h"
 #include "host/host.h"
 #include "platform/app/app.h"
@@ -29,45 +30,76 @@ std::string slotName(const std::string &column) {
 }
 
 // A column's value leaves its slot out of the fact when it is empty (a NULL
-// included) or, in the current build, exactly "nil".
-bool hasSlot(const std::string &value) { return !value.empty() && (earlierBuild || value != "nil"); }
+// included) or, in the current build, exactly "nil". An instance keeps "nil".
+bool hasSlot(const std::string &value, bool nilIsValue) {
+  return !value.empty() && (nilIsValue || earlierBuild || value != "nil");
+}
 
-// One template fact per row that is not marked deleted:
-// "(template (column "value")(column "value"))". The names reach the engine
-// through factWords, so a template or column name that looks like rule code is
-// never read as code; the values are quoted with their double quotes and
-// backslashes escaped. A fact the engine cannot parse is reported by the engine
-// and the walk goes on. Closes the recordset at the end.
-void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName) {
-  const std::string head = "(" + factWords(templateName) + " ";
-  // The columns stay the same from row to row: each slot's opening is made once.
+// The opening "(column " of each column's slot, the column lowered. The
+// columns stay the same from row to row, so this is made once per walk.
+std::vector<std::string> slotHeadsOf(const CVarRecordset &rs) {
   std::vector<std::string> slotHeads;
   for (short i = 0; i < rs.GetColumnCount(); ++i)
     slotHeads.push_back("(" + factWords(slotName(rs.GetColumnName(i))) + " ");
-  std::string fact;
+  return slotHeads;
+}
+
+// Appends the current row's slots, one for each column that holds a value, with
+// nothing between them. Quoted, a value is one string field; bare, it is written
+// through factWords, so that a plain word or number stands as it is and no value
+// is ever read as a function call or a variable (an instance's slot values are
+// evaluated).
+void appendSlots(std::string &text, const CVarRecordset &rs, const std::vector<std::string> &slotHeads, bool quoted,
+                 bool nilIsValue) {
+  for (short i = 0; i < rs.GetColumnCount(); ++i) {
+    const std::string &value = rs.GetColumnValue(i);
+    if (!hasSlot(value, nilIsValue)) continue;
+    text += slotHeads[static_cast<size_t>(i)];
+    text += quoted ? quoteFactValue(value) : factWords(value);
+    text += ')';
+  }
+}
+
+// Walks the rows not marked deleted: each row's text, the head, its slots and
+// ")", is made in the caller's buffer and handed to take. When take refuses a
+// row the walk stops there and the recordset stays open; after the last row it
+// is closed. True when every row was taken.
+template <typename Take>
+bool walkRows(CVarRecordset &rs, const std::string &head, std::string &text, bool quoted, bool nilIsValue, Take take) {
+  const std::vector<std::string> slotHeads = slotHeadsOf(rs);
   while (!rs.IsEOF()) {
     if (rs.IsDeleted()) {
       rs.MoveNext();
       continue;
     }
-    fact = head;
-    for (short i = 0; i < rs.GetColumnCount(); ++i) {
-      const std::string &value = rs.GetColumnValue(i);
-      if (!hasSlot(value)) continue;
-      fact += slotHeads[static_cast<size_t>(i)];
-      fact += quoteFactValue(value);
-      fact += ')';
-    }
-    fact += ")";
-    assertFact(fact);
+    text = head;
+    appendSlots(text, rs, slotHeads, quoted, nilIsValue);
+    text += ")";
+    if (!take(text)) return false;
     rs.MoveNext();
   }
   rs.Close();
+  return true;
+}
+
+// One template fact per row that is not marked deleted:
+// "(template (column "value")(column "value"))", or with bare values when
+// quoting is off. The names reach the engine through factWords, so a template
+// or column name that looks like rule code is never read as code. A fact the
+// engine cannot parse is reported by the engine and the walk goes on. The fact
+// text is the caller's, overwritten for each row. Closes the recordset at the end.
+void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName, std::string &fact, bool quoted) {
+  walkRows(rs, "(" + factWords(templateName) + " ", fact, quoted, false, [](const std::string &text) {
+    assertFact(text);
+    return true;
+  });
 }
 
 // The worker of AssertSQL: its results are AssertSQL's.
-int ODBCSelectToFacts(const std::string &query, const std::string &connect, const std::string &templateName) {
+int ODBCSelectToFacts(const std::string &query, const std::string &connect, const std::string &templateName,
+                      bool quoted) {
   CDatabase db;
+  std::string fact;
   if (!AfxGetApp()) {
     err_msg("No application running");
     return -253;
@@ -87,7 +119,7 @@ int ODBCSelectToFacts(const std::string &query, const std::string &connect, cons
   }
   // A failure after the first row ends the walk; the facts made before it stay.
   try {
-    RowsToTemplateFacts(rs, templateName);
+    RowsToTemplateFacts(rs, templateName, fact, quoted);
   } catch (const CDBException &e) {
     err_msg("Error fetching ODBC rows");
     return e.m_nRetCode;
@@ -98,6 +130,62 @@ int ODBCSelectToFacts(const std::string &query, const std::string &connect, cons
   db.Close();
   return 0;
 }
+
+// The status text of a database exception: its state, native code and origin,
+// then its error text.
+std::string exceptionStatus(const CDBException &e) { return e.m_strStateNativeOrigin + e.m_strError; }
+
+}  // namespace
+
+int ODBCSelectToFactsStatus(const std::string &query, const std::string &connect, const std::string &templateName,
+                            bool quoted, std::string &status) {
+  if (!AfxGetApp()) {
+    status = "No initialized CWinApp Object could be found";
+    return 0;
+  }
+  CDatabase db;
+  try {
+    db.OpenEx(connect, CDatabase::openReadOnly | CDatabase::noOdbcDialog);
+  } catch (const CDBException &e) {
+    status = exceptionStatus(e);
+    return 0;
+  }
+  if (!ODBCSelectOnDatabase(query, db, templateName, quoted, status)) return 0;
+  db.Close();
+  return 1;
+}
+
+int ODBCSelectOnDatabase(const std::string &query, CDatabase &db, const std::string &templateName, bool quoted,
+                         std::string &status) {
+  if (!db.IsOpen()) {
+    status = "The ODBC Data Source " + db.GetConnect() + " is not open";
+    return 0;
+  }
+  CVarRecordset rs(&db);
+  std::string fact;
+  // Whether the recordset opened is not asked: one that did not stands at its
+  // end, and no row is walked. A database failure while the rows are fetched
+  // is reported as one while opening.
+  try {
+    rs.Open(CRecordset::forwardOnly, query, CRecordset::readOnly);
+    RowsToTemplateFacts(rs, templateName, fact, quoted);
+  } catch (const CDBException &e) {
+    status = exceptionStatus(e);
+    return 0;
+  }
+  status = "OK";
+  return 1;
+}
+
+int RowsToInstances(CVarRecordset &rs, const std::string &className, std::string &text, bool quoted) {
+  // A refused row leaves the recordset open on purpose: the caller finds it there.
+  return walkRows(rs, "(makeinstance of " + factWords(className) + " ", text, quoted, true,
+                  [](const std::string &instance) { return engine::makeInstance(instance.c_str()) != nullptr; })
+             ? 1
+             : 0;
+}
+
+namespace {
 
 // The worker of QueryODBC: its results are QueryODBC's.
 int ODBCExecuteSQL(const std::string &dataSourceName, const std::string &statement) {
@@ -151,7 +239,7 @@ int AssertSQLODBC() {
     return 0;
   }
   trace("@6");
-  return ODBCSelectToFacts(query, connect, templateName);
+  return ODBCSelectToFacts(query, connect, templateName, true);
 }
 
 // (QueryODBC data-source statement): 0 when the statement ran, 400 or 401 for

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/data.h"
+#include "data/recordsets.h"
 #include "data/state.h"
 #include "data/values.h"
 #include "host/host.h"
@@ -200,4 +201,12 @@ int CloseRS() {
   if (recordset && recordset->IsOpen()) recordset->Close();
   --dataState.numRecordsets;
   return 1;
+}
+
+void DAORecordClose(CDaoRecordset *recordset) {
+  if (!dataState.daoInitialized) {
+    err_msg("DAORecordClose: DAO could not initialize when application started");
+    return;
+  }
+  recordset->Close();
 }

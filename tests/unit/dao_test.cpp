@@ -7,10 +7,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "data/recordsets.h"
+#include "data/state.h"
 #include "data/values.h"
+#include "host/host.h"
 #include "platform/dao/dao.h"
 
 namespace {
@@ -359,6 +364,38 @@ TEST_F(DaoFile, TheShutDownClosesWhatIsOpen) {
   EXPECT_FALSE(first.IsOpen());
   EXPECT_FALSE(second.IsOpen());
   EXPECT_FALSE(rows.IsOpen());
+}
+
+// In a child process, whose log and page are its own: without DAO the table
+// stays open and the error page is logged; with it the table closes and the
+// handle table is left as it was.
+TEST_F(DaoFile, RecordCloseClosesOnlyWithDao) {
+  std::string folder = folder_, path = path_;
+  EXPECT_EXIT(
+      {
+        if (chdir(folder.c_str()) != 0 || !std::freopen("page.txt", "w", stdout)) _exit(2);
+        unsetenv("HTTP_LOG");
+        engine::create();
+        CDaoDatabase db;
+        db.Open(path.c_str());
+        CDaoRecordset rows(&db);
+        rows.Open(dbOpenDynaset, "Select * From [Orders]");
+        dataState.numRecordsets = 1;
+        dataState.rsTable[0].recordset = &rows;
+        dataState.daoInitialized = 0;
+        DAORecordClose(&rows);
+        if (!rows.IsOpen()) _exit(3);
+        std::ifstream log("KESTRELON.LOG");
+        std::stringstream logged;
+        logged << log.rdbuf();
+        if (logged.str().find("\nDAORecordClose: DAO could not initialize when application started\n") == std::string::npos)
+          _exit(4);
+        dataState.daoInitialized = 1;
+        DAORecordClose(&rows);
+        if (rows.IsOpen()) _exit(5);
+        _exit(dataState.numRecordsets == 1 && dataState.rsTable[0].recordset == &rows ? 0 : 6);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
