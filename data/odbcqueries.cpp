@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "data/state.h"
 #include "data/varrecordset.h"
 #include "host/host.h"
 #include "platform/app/app.h"
@@ -37,7 +38,8 @@ bool hasSlot(const std::string &value) { return !value.empty() && (earlierBuild 
 // through factWords, so a template or column name that looks like rule code is
 // never read as code; the values are quoted with their double quotes and
 // backslashes escaped. A fact the engine cannot parse is reported by the engine
-// and the walk goes on. Closes the recordset at the end.
+// and the walk goes on; a row holding a backspace is left out and logged (see
+// assertRowFact). Closes the recordset at the end.
 void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName) {
   const std::string head = "(" + factWords(templateName) + " ";
   // The columns stay the same from row to row: each slot's opening is made once.
@@ -59,7 +61,7 @@ void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName) {
       fact += ')';
     }
     fact += ")";
-    assertFact(fact);
+    assertRowFact(fact, templateName);
     rs.MoveNext();
   }
   rs.Close();
