@@ -7,6 +7,7 @@
 
 #include "data/data.h"
 #include "data/odbcqueries.h"
+#include "data/state.h"
 #include "data/varrecordset.h"
 #include "host/host.h"
 #include "platform/app/app.h"
@@ -86,11 +87,12 @@ bool walkRows(CVarRecordset &rs, const std::string &head, std::string &text, boo
 // "(template (column "value")(column "value"))", or with bare values when
 // quoting is off. The names reach the engine through factWords, so a template
 // or column name that looks like rule code is never read as code. A fact the
-// engine cannot parse is reported by the engine and the walk goes on. The fact
-// text is the caller's, overwritten for each row. Closes the recordset at the end.
+// engine cannot parse is reported by the engine and the walk goes on; a row
+// holding a backspace is left out and logged (see assertRowFact). The fact text
+// is the caller's, overwritten for each row. Closes the recordset at the end.
 void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName, std::string &fact, bool quoted) {
-  walkRows(rs, "(" + factWords(templateName) + " ", fact, quoted, false, [](const std::string &text) {
-    assertFact(text);
+  walkRows(rs, "(" + factWords(templateName) + " ", fact, quoted, false, [&templateName](const std::string &text) {
+    assertRowFact(text, templateName);
     return true;
   });
 }

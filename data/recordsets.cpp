@@ -51,7 +51,8 @@ void DAORecordOpen(int handle, CDaoDatabase *database, const std::string &table)
 // A failure while a value is read ends the values; the fact is still closed
 // and asserted with those read before it.
 void DAORecordRead(CDaoRecordset *recordset, int fields) {
-  std::string fact = "(record " + factWords(recordset->GetName()) + " ";
+  std::string name = recordset->GetName();
+  std::string fact = "(record " + factWords(name) + " ";
   for (int index = 0; index < fields; ++index) {
     try {
       fact += VariantToText(recordset->GetFieldValue(index));
@@ -64,7 +65,7 @@ void DAORecordRead(CDaoRecordset *recordset, int fields) {
   }
   fact += ')';
   if (traceOn) wr_log("asserting record");
-  assertFact(fact);
+  assertRowFact(fact, "record " + name);
 }
 
 }  // namespace

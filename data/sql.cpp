@@ -11,6 +11,7 @@
 #include "data/values.h"
 #include "data/varrecordset.h"
 #include "host/host.h"
+#include "host/report.h"
 
 namespace {
 
@@ -27,6 +28,20 @@ bool tableNameOf(const std::string &statement, std::string &table) {
   table = statement.substr(start, statement.find(' ', start) - start);
   return true;
 }
+
+}  // namespace
+
+void assertRowFact(const std::string &factText, const std::string &name) {
+  void *fact = nullptr;
+  if (assertFactDirectly(factText, &fact)) return;
+  if (factText.find('\b') != std::string::npos) {
+    wr_log("Row fact left out: its text holds a backspace: " + logText(name));
+    return;
+  }
+  assertFact(factText);
+}
+
+namespace {
 
 // The rows of a DAO query, each fact begun with "(record <name> ". A failure
 // ends the walk; the row being built is dropped, the rows before it stay.
@@ -50,7 +65,7 @@ void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool trace
     fact += ')';
     if (traceOn) wr_log(fact);
     traceStep(0, fact.c_str());
-    assertFact(fact);
+    assertRowFact(fact, "record " + name);
     recordset.MoveNext();
   }
 }
@@ -126,7 +141,7 @@ int ODBCCopyTable(CDatabase *database, const std::string &table, const std::stri
       traceStep(0, start.c_str());
       std::string fact = odbcRowText(recordset, start, columns);
       if (traceOn) wr_log(fact);
-      assertFact(fact);
+      assertRowFact(fact, "record " + table);
       recordset.MoveNext();
     }
   } catch (const CDBException &error) {

@@ -73,4 +73,11 @@ CDatabase *openOdbcDatabase(int handle);
 void refuseDatabaseHandle(const char *function, int handle, const char *kind);
 void refuseTableHandle(const char *function, int handle);
 
+// Asserts a row fact text: directly where the engine's reading of it is sure
+// (see assertFactDirectly), so that every value arrives exactly as the row
+// holds it; else through the engine's reader, except a text holding a
+// backspace, which the reader would change: that fact is left out, and the log
+// says so, naming the fact's relation and name.
+void assertRowFact(const std::string &factText, const std::string &name);
+
 #endif

@@ -2,6 +2,7 @@
 #include "host/engine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -122,34 +123,84 @@ long long run(long long limit) { return EnvRun(theEnvironment, limit); }
 
 void *assertString(const char *factText) { return EnvAssertString(theEnvironment, factText); }
 
-// The steps of the engine's own reader of "(relation \"value\")", for the one
-// shape of relation that reads without a message: a plain symbol, not reserved,
-// that names an ordered fact (an implied deftemplate, made on first use) in the
-// only module. The fact's one multifield slot holds the one string field.
-bool assertOrderedString(const char *relation, const char *value, void **fact) {
-  if (!relation[0] || ReservedPatternSymbol(theEnvironment, relation, nullptr)) return false;
+namespace {
+
+// The steps of the engine's own reader of an ordered fact, for the one shape of
+// relation that reads without a message: a plain symbol, not reserved, that
+// names an ordered fact (an implied deftemplate, made on first use) in the only
+// module. Null when the relation is not of that shape.
+struct deftemplate *orderedDeftemplate(const char *relation) {
+  if (!relation[0] || ReservedPatternSymbol(theEnvironment, relation, nullptr)) return nullptr;
   void *mainModule = EnvGetNextDefmodule(theEnvironment, nullptr);
-  if (EnvGetNextDefmodule(theEnvironment, mainModule) != nullptr) return false;
+  if (EnvGetNextDefmodule(theEnvironment, mainModule) != nullptr) return nullptr;
   // A name that is no symbol yet names no construct either, which spares the
   // search of the module's deftemplates for most request names.
   struct deftemplate *deftemplate = nullptr;
   if (FindSymbolHN(theEnvironment, relation))
     deftemplate = static_cast<struct deftemplate *>(EnvFindDeftemplate(theEnvironment, relation));
-  if (deftemplate && !deftemplate->implied) return false;
+  if (deftemplate && !deftemplate->implied) return nullptr;
   if (!deftemplate)
     deftemplate =
         CreateImpliedDeftemplate(theEnvironment, static_cast<SYMBOL_HN *>(EnvAddSymbol(theEnvironment, relation)), TRUE);
+  return deftemplate;
+}
+
+// The fact's one multifield slot holds the fields, all of them.
+void *assertOrderedFact(struct deftemplate *deftemplate, void *fields, long count) {
   struct fact *theFact = EnvCreateFact(theEnvironment, deftemplate);
-  void *fields = EnvCreateMultifield(theEnvironment, 1);
-  SetMFType(fields, 1, STRING);
-  SetMFValue(fields, 1, EnvAddSymbol(theEnvironment, value));
   DATA_OBJECT slot;
   SetType(slot, MULTIFIELD);
   SetValue(slot, fields);
   SetDOBegin(slot, 1);
-  SetDOEnd(slot, 1);
+  SetDOEnd(slot, count);
   EnvPutFactSlot(theEnvironment, theFact, nullptr, &slot);
-  *fact = EnvAssert(theEnvironment, theFact);
+  return EnvAssert(theEnvironment, theFact);
+}
+
+bool assertableKind(Kind kind) {
+  return kind == Kind::symbol || kind == Kind::string || kind == Kind::integer || kind == Kind::floating;
+}
+
+}  // namespace
+
+bool assertOrderedString(const char *relation, const char *value, void **fact) {
+  struct deftemplate *deftemplate = orderedDeftemplate(relation);
+  if (!deftemplate) return false;
+  void *fields = EnvCreateMultifield(theEnvironment, 1);
+  SetMFType(fields, 1, STRING);
+  SetMFValue(fields, 1, EnvAddSymbol(theEnvironment, value));
+  *fact = assertOrderedFact(deftemplate, fields, 1);
+  return true;
+}
+
+bool assertOrderedFields(const char *relation, const std::vector<FactField> &fields, void **fact) {
+  for (const FactField &field : fields)
+    if (!assertableKind(field.kind)) return false;
+  struct deftemplate *deftemplate = orderedDeftemplate(relation);
+  if (!deftemplate) return false;
+  long count = static_cast<long>(fields.size());
+  void *values = EnvCreateMultifield(theEnvironment, count);
+  long position = 1;
+  for (const FactField &field : fields) {
+    const char *text = field.text.c_str();
+    switch (field.kind) {
+      case Kind::symbol:
+      case Kind::string:
+        SetMFType(values, position, field.kind == Kind::symbol ? SYMBOL : STRING);
+        SetMFValue(values, position, EnvAddSymbol(theEnvironment, text));
+        break;
+      case Kind::integer:
+        SetMFType(values, position, INTEGER);
+        SetMFValue(values, position, EnvAddLong(theEnvironment, std::strtoll(text, nullptr, 10)));
+        break;
+      default:
+        SetMFType(values, position, FLOAT);
+        SetMFValue(values, position, EnvAddDouble(theEnvironment, std::strtod(text, nullptr)));
+        break;
+    }
+    ++position;
+  }
+  *fact = assertOrderedFact(deftemplate, values, count);
   return true;
 }
 

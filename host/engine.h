@@ -98,6 +98,15 @@ struct FactField {
   std::string text;
 };
 std::vector<FactField> factFields(void *fact);
+// Asserts the ordered fact (relation field ...) from its fields, without reading
+// it from text, as assertOrderedString does for one string, and takes a relation
+// on the same terms (false: not taken, nothing asserted). A symbol or string
+// field holds its text exactly; an integer field is its text as strtoll reads
+// it, a floating field its text as strtod reads it, which is how the engine's
+// reader turns a number's text into its value. A field of any other kind is
+// not taken either. The caller vouches that each symbol is one the reader would
+// read as that symbol.
+bool assertOrderedFields(const char *relation, const std::vector<FactField> &fields, void **fact);
 // The elements of multifield argument n as texts, after the engine's type check
 // for a multifield (its message and halt on failure, then false). An element that
 // is not a symbol, string or instance name gets the engine's type message and

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/requestfacts.h"
@@ -77,7 +79,76 @@ bool isPlainWord(const std::string &word) {
 // The blanks that separate fields for the engine's reader.
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// The characters that end a word for the engine's reader.
+bool endsWord(char c) { return isBlank(c) || (isSpecial(c) && c >= 0x20 && c != 0x7f); }
+
+// One word of a fact text as the field the engine's reader makes of it: a
+// symbol, or a number that the engine holds. False when the reader could make
+// anything else of it (a variable, an instance name, a call, a constraint).
+bool readWordField(const std::string &word, engine::FactField &field) {
+  bool integer = false;
+  if (isPlainSymbol(word) && readsAsSymbol(word)) {
+    field.kind = engine::Kind::symbol;
+  } else if (readsAsNumber(word, integer) && engineHoldsNumber(word, integer)) {
+    field.kind = integer ? engine::Kind::integer : engine::Kind::floating;
+  } else {
+    return false;
+  }
+  field.text = word;
+  return true;
+}
+
+// The fields of "(relation field ...)" as the engine's reader would read them,
+// when that reading is sure: the relation a plain symbol, each field a string
+// (a backslash takes the next character as it is), a plain symbol or a number
+// the engine holds. What follows the closing parenthesis is ignored, as the
+// reader ignores it. fields keeps its rooms from call to call.
+bool readOrderedFact(const std::string &text, std::string &relation, std::vector<engine::FactField> &fields) {
+  size_t n = text.size(), i = 1;
+  if (n == 0 || text[0] != '(') return false;
+  while (i < n && !endsWord(text[i])) ++i;
+  relation.assign(text, 1, i - 1);
+  if (!isPlainSymbol(relation) || !readsAsSymbol(relation)) return false;
+  size_t used = 0;
+  std::string word;
+  for (;;) {
+    while (i < n && isBlank(text[i])) ++i;
+    if (i == n) return false;
+    if (text[i] == ')') break;
+    if (used == fields.size()) fields.emplace_back();
+    engine::FactField &field = fields[used++];
+    if (text[i] == '"') {
+      field.kind = engine::Kind::string;
+      field.text.clear();
+      for (++i;;) {
+        size_t stop = text.find_first_of("\\\"", i);
+        if (stop == std::string::npos || stop + 1 == n) return false;
+        field.text.append(text, i, stop - i);
+        i = stop + 1;
+        if (text[stop] == '"') break;
+        field.text += text[i++];
+      }
+      continue;
+    }
+    size_t start = i;
+    while (i < n && !endsWord(text[i])) ++i;
+    if (i == start) return false;
+    word.assign(text, start, i - start);
+    if (!readWordField(word, field)) return false;
+  }
+  fields.resize(used);
+  return true;
+}
+
 }  // namespace
+
+bool assertFactDirectly(const std::string &factText, void **fact) {
+  // Kept from fact to fact, so that a walk over many rows makes its rooms once;
+  // nothing here is in use any more when the engine matches the new fact.
+  static std::string relation;
+  static std::vector<engine::FactField> fields;
+  return readOrderedFact(factText, relation, fields) && engine::assertOrderedFields(relation.c_str(), fields, fact);
+}
 
 bool isPlainSymbol(const std::string &word) {
   if (word.empty() || word[0] == '?' || word.compare(0, 2, "$?") == 0) return false;

@@ -56,6 +56,15 @@ std::string formatText(const char *format, ...) __attribute__((format(printf, 1,
 // Asserts a fact text, the engine's way; null when refused.
 void *assertFact(const std::string &factText);
 
+// Asserts a fact text of the program's own making without the engine's reader,
+// when the text is an ordered fact whose reading is sure (a plain symbol as the
+// relation; strings, plain symbols and numbers the engine holds as fields) and
+// the engine takes its relation (engine::assertOrderedFields): the same fact as
+// assertFact would give, at a third of the cost, with every string exactly as
+// written (the reader lets a backspace take away the character before it).
+// False: not taken, nothing asserted; the caller then asserts the text.
+bool assertFactDirectly(const std::string &factText, void **fact);
+
 // Asserts "(name value)" with the value as one string field, its double quotes
 // and backslashes escaped; a name holding a blank is cut at the blank, and one
 // that is not a plain symbol (see isPlainSymbol) is left out and logged. The

@@ -59,11 +59,19 @@ struct InstanceSink : HTMLSink {
   }
 };
 
+// A fact whose reading is sure is asserted without the engine's reader (the
+// same fact, for less); any other text is read by the engine, with its messages.
+void *assertElementFact(const std::string &text) {
+  void *fact = nullptr;
+  if (assertFactDirectly(text, &fact)) return fact;
+  return engine::assertString(text.c_str());
+}
+
 struct FactSink : HTMLSink {
   void element(std::string &text) override {
     echo("<html><body><!--");
     wr_log(text);
-    if (!engine::assertString(text.c_str())) {
+    if (!assertElementFact(text)) {
       wr_log("Error on creating fact.");
       wr_log(text);
       engine::clearEvaluationError();
@@ -73,7 +81,7 @@ struct FactSink : HTMLSink {
   // The root fact is not logged.
   void root(std::string &text) override {
     echo("<html><body><!--");
-    engine::assertString(text.c_str());
+    assertElementFact(text);
     engine::clearEvaluationError();
     echo("-->");
   }
