@@ -11,6 +11,8 @@
 
 extern "C" {
 #include <clips/clips.h>
+#include <clips/extnfunc.h>
+#include <clips/memalloc.h>
 #include <clips/pattern.h>
 #include <clips/tmpltutl.h>
 }
@@ -92,8 +94,41 @@ void create() {
 }
 
 
+// The engine's own steps for a name that is new to it, without its search for an
+// earlier function of that name: a name the symbol table did not hold in use
+// names no function (every function name is a symbol in use), and every
+// rule-language name of the program is new. The function's record, its symbol
+// and its hash entry are the engine's, made from the same pools, so the
+// function list, mem-used and mem-requests stay as the engine's own call leaves
+// them. A name already in use, a return letter the engine might refuse, or an
+// engine without its function table yet takes the engine's call unchanged.
 void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName) {
-  EnvDefineFunction(theEnvironment, ruleName, letter, entry, functionName);
+  struct externalFunctionData *functions = ExternalFunctionData(theEnvironment);
+  SYMBOL_HN *name = static_cast<SYMBOL_HN *>(EnvAddSymbol(theEnvironment, ruleName));
+  if (name->count > 0 || (letter != 'i' && letter != 's' && letter != 'v') || !functions->FunctionHashtable) {
+    EnvDefineFunction(theEnvironment, ruleName, letter, entry, functionName);
+    return;
+  }
+  struct FunctionDefinition *definition = get_struct(theEnvironment, FunctionDefinition);
+  definition->callFunctionName = name;
+  IncrementSymbolCount(name);
+  definition->next = functions->ListOfFunctions;
+  functions->ListOfFunctions = definition;
+  struct FunctionHash *hashed = get_struct(theEnvironment, FunctionHash);
+  unsigned long bucket = HashSymbol(ruleName, SIZE_FUNCTION_HASH);
+  hashed->fdPtr = definition;
+  hashed->next = functions->FunctionHashtable[bucket];
+  functions->FunctionHashtable[bucket] = hashed;
+  definition->returnValueType = letter;
+  definition->functionPointer = reinterpret_cast<int (*)(void)>(reinterpret_cast<void (*)()>(entry));
+  definition->actualFunctionName = functionName;
+  definition->restrictions = nullptr;
+  definition->parser = nullptr;
+  definition->overloadable = TRUE;
+  definition->sequenceuseok = TRUE;
+  definition->environmentAware = TRUE;
+  definition->usrData = nullptr;
+  definition->context = nullptr;
 }
 
 void addPageRouter(void (*written)(const char *text, size_t length)) {

@@ -42,6 +42,8 @@ struct RequestState {
   // Copies of the names, not views into the process environment, which a
   // library's setenv may move while the request runs.
   std::vector<std::string> environmentFactNames;
+  // Whether the engine refused or the request left out any environment fact.
+  bool environmentFactRefused = false;
 
   void reset();
 };

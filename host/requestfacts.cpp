@@ -108,7 +108,9 @@ void assertEnvironmentFacts() {
   request.environmentFactNames.reserve(entries);
   for (char **entry = environ; entry && *entry; ++entry) {
     const char *equals = std::strchr(*entry, '=');
-    if (assertNameValue(*entry) && equals)
+    if (!assertNameValue(*entry))
+      request.environmentFactRefused = true;
+    else if (equals)
       request.environmentFactNames.emplace_back(*entry, static_cast<size_t>(equals - *entry));
   }
 }
@@ -139,12 +141,14 @@ void assertCookieFacts() {
 // text is the same text as the environment fact asserted a moment ago, which the
 // engine would drop as a duplicate (fact duplication is off). The duplicate is
 // therefore not handed to the engine again: it would cost the engine's work for
-// each variable and change nothing.
+// each variable and change nothing. When every environment fact was asserted,
+// no server variable is left to assert, and the table is not even looked up.
 void assertServerFacts() {
-  for (const char *name : serverVariableNames) {
-    const char *value = std::getenv(name);
-    if (value && !environmentFactAsserted(name)) assertQuotedField(name, value);
-  }
+  if (request.environmentFactRefused)
+    for (const char *name : serverVariableNames) {
+      const char *value = std::getenv(name);
+      if (value && !environmentFactAsserted(name)) assertQuotedField(name, value);
+    }
   if (environmentHas("Testing")) traceOn = 1;
 }
 

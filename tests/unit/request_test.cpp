@@ -151,6 +151,7 @@ TEST(RequestState, ResetRestoresTheStartValues) {
   request.numRules = 5;
   request.suppressErrors = 1;
   request.environmentFactNames.push_back("PATH");
+  request.environmentFactRefused = true;
   request.reset();
   EXPECT_EQ(request.fieldList.head, nullptr);
   EXPECT_EQ(request.fieldList.count, 0);
@@ -159,6 +160,7 @@ TEST(RequestState, ResetRestoresTheStartValues) {
   EXPECT_EQ(request.numRules, -1);
   EXPECT_EQ(request.suppressErrors, 0);
   EXPECT_TRUE(request.environmentFactNames.empty());
+  EXPECT_FALSE(request.environmentFactRefused);
 }
 
 TEST(TextRoutines, TrimCutAndRemoteIdentity) {

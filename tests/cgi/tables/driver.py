@@ -87,6 +87,16 @@ CASES = [
          GET("prog_name=t.clp", HTTP_HOST="h"), {"t.clp": "(deftemplate HTTP_HOST (slot v))\n" + SHOW_FACTS},
          stdout=page(TEMPLATE_SYNTAX * 2 +
                      facts_listing(*(q("prog_name=t.clp") + ['(prog_name "t.clp")'])))),
+    Case("a refused environment fact repeats no server variable that was asserted",
+         GET("prog_name=t.clp", HTTP_HOST="h", X="1"), {"t.clp": "(deftemplate X (slot v))\n" + SHOW_FACTS},
+         stdout=page(TEMPLATE_SYNTAX +
+                     facts_listing(*(q("prog_name=t.clp") + ['(HTTP_HOST "h")', '(prog_name "t.clp")'])))),
+    Case("a server variable left out of the environment facts is left out and logged again",
+         GET("prog_name=mod.clp", HTTP_USER_AGENT="a\bb", HTTP_HOST="h"),
+         {"mod.clp": "(defmodule MAIN (export ?ALL))\n(defmodule OTHER (import MAIN ?ALL))\n" +
+                     SHOW_FACTS.replace("defrule show", "defrule MAIN::show")},
+         stdout=facts_page(q("prog_name=mod.clp") + ['(HTTP_HOST "h")'], '(prog_name "mod.clp")'),
+         log="Request fact left out: its value holds a backspace: HTTP_USER_AGENT\n" * 2),
     Case("a program of several modules gets the same facts",
          GET("prog_name=mod.clp&x=1"),
          {"mod.clp": "(defmodule MAIN (export ?ALL))\n(defmodule OTHER (import MAIN ?ALL))\n" +
