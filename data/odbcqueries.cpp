@@ -7,7 +7,7 @@
 
 #include "data/data.h"
 #include "data/varrecordset.h"
-#include "host/host.h"
+#include "base/base.h"
 #include "platform/app/app.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "data/data.h"
 #include "data/state.h"
 #include "data/values.h"
-#include "host/host.h"
+#include "base/base.h"
 
 namespace {
 

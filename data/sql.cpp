@@ -10,7 +10,7 @@
 #include "data/state.h"
 #include "data/values.h"
 #include "data/varrecordset.h"
-#include "host/host.h"
+#include "base/base.h"
 
 namespace {
 

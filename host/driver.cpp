@@ -11,8 +11,8 @@
 
 #include "data/data.h"
 #include "host/driver.h"
-#include "host/host.h"
-#include "host/report.h"
+#include "base/base.h"
+#include "base/report.h"
 #include "host/request.h"
 #include "host/requestfacts.h"
 #include "mail/mail.h"

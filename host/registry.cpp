@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "data/data.h"
-#include "host/host.h"
+#include "base/base.h"
 #include "html/html.h"
 #include "image/image.h"
 #include "mail/mail.h"

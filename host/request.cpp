@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/host.h"
+#include "base/base.h"
 
 RequestState request;
 

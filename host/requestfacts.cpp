@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "host/report.h"
+#include "base/base.h"
+#include "base/report.h"
 #include "host/request.h"
 #include "page/page.h"
 

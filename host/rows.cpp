@@ -1,7 +1,7 @@
 // The rule-language names of the request host's own functions.
-#include "host/host.h"
+#include "base/base.h"
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/driver.h"
-#include "host/host.h"
+#include "base/base.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "host/host.h"
-#include "host/tolerance.h"
+#include "base/base.h"
+#include "base/tolerance.h"
 #include "html/html.h"
 #include "html/tokenizer.h"
 #include "page/page.h"

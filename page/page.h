@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 // The start values of the six page attributes; the four letters "NULL" of the
 // background image mean none.

@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "host/request.h"
 #include "host/requestfacts.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "mail/mail.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "data/data.h"
 #include "data/earlier.h"
 #include "data/state.h"
-#include "host/host.h"
+#include "base/base.h"
 
 namespace {
 

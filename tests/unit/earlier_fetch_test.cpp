@@ -20,7 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "net/net.h"
 
 namespace {

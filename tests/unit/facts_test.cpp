@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "host/host.h"
+#include "base/base.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "host/host.h"
-#include "host/report.h"
-#include "host/report.h"
+#include "base/base.h"
+#include "base/report.h"
+#include "base/report.h"
 #include "page/page.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // changed engine functions are the ones that the engine library calls.
 #include <gtest/gtest.h>
 
-#include "host/host.h"
-#include "host/tolerance.h"
+#include "base/base.h"
+#include "base/tolerance.h"
 
 namespace {
 

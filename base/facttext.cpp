@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "host/requestfacts.h"
 
 namespace {

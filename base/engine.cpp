@@ -1,5 +1,5 @@
 // The engine facade over the CLIPS 6.30 environment interface.
-#include "host/engine.h"
+#include "base/engine.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,15 +2,15 @@
 // argument layer, exit statuses, registration rows, the page writers, the
 // messages of the error page, log and trace, the environment and fact-text
 // helpers). What only the host uses stands in host's own headers.
-#ifndef KESTRELON_HOST_HOST_H
-#define KESTRELON_HOST_HOST_H
+#ifndef KESTRELON_BASE_BASE_H
+#define KESTRELON_BASE_BASE_H
 
 #include <string>
 
-#include "host/args.h"
-#include "host/exits.h"
-#include "host/engine.h"
-#include "host/rows.h"
+#include "base/args.h"
+#include "base/exits.h"
+#include "base/engine.h"
+#include "base/rows.h"
 
 // The earlier build is the same sources compiled with KESTRELON_EARLIER=1; its
 // differences stand next to the current build's code, chosen by this constant.

@@ -1,5 +1,5 @@
 // The two reporting channels: the standard error page and the log file.
-#include "host/report.h"
+#include "base/report.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "host/request.h"
-#include "host/settings.h"
+#include "base/settings.h"
 #include "page/page.h"
 
 int traceOn = 0;

@@ -1,5 +1,5 @@
 // The argument layer over the engine facade.
-#include "host/args.h"
+#include "base/args.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // Everything else in the program talks to the engine through these calls, so the
 // engine's headers (and the macros they define) stay inside engine.cpp and the
 // error tolerance's replacements of engine functions (tolerance.cpp).
-#ifndef KESTRELON_HOST_ENGINE_H
-#define KESTRELON_HOST_ENGINE_H
+#ifndef KESTRELON_BASE_ENGINE_H
+#define KESTRELON_BASE_ENGINE_H
 
 #include <cstddef>
 #include <string>

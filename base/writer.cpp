@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/host.h"
+#include "base/base.h"
 
 namespace {
 

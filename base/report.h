@@ -1,6 +1,6 @@
 // The error page and the log: what only the request host calls.
-#ifndef KESTRELON_HOST_REPORT_H
-#define KESTRELON_HOST_REPORT_H
+#ifndef KESTRELON_BASE_REPORT_H
+#define KESTRELON_BASE_REPORT_H
 
 #include <ctime>
 #include <string>
