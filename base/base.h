@@ -1,7 +1,8 @@
-// The request host: what the other folders of the program use of it (the
-// argument layer, exit statuses, registration rows, the page writers, the
-// messages of the error page, log and trace, the environment and fact-text
-// helpers). What only the host uses stands in host's own headers.
+// The ground floor: what every other folder of the program stands on (the
+// argument layer, exit statuses, registration rows, the engine facade, the page
+// writers, the messages of the error page, log and trace, the environment and
+// fact-text helpers, the error tolerance's switch). It includes no other folder
+// of the program; what only base/ uses stands in its own headers.
 #ifndef KESTRELON_BASE_BASE_H
 #define KESTRELON_BASE_BASE_H
 
@@ -10,6 +11,7 @@
 #include "base/args.h"
 #include "base/exits.h"
 #include "base/engine.h"
+#include "base/facttext.h"
 #include "base/rows.h"
 
 // The earlier build is the same sources compiled with KESTRELON_EARLIER=1; its
@@ -53,35 +55,7 @@ void pagePrint(const std::string &text);
 void pagePrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Asserts a fact text, the engine's way; null when refused.
-void *assertFact(const std::string &factText);
-
-// Asserts "(name value)" with the value as one string field, its double quotes
-// and backslashes escaped; a name holding a blank is cut at the blank, and one
-// that is not a plain symbol (see isPlainSymbol) is left out and logged. The
-// request facts are made so.
-void *assertQuoted(const std::string &text);
-
-// Fact texts from outside texts. quoteFactValue gives one string field: the text
-// in double quotes, a backslash before each double quote and backslash in it.
-// factWords gives one field per blank-separated word, joined by single blanks: a
-// plain symbol or a number that the engine can hold (a 64-bit integer, a finite
-// float) stays as it is, and every other word becomes a string field, so that no
-// word is ever read as a function call, a variable or a constraint, and no
-// number makes the engine warn of an overflow.
-// isPlainSymbol: not empty, holding none of ( ) " ; & | ~ < nor a control
-// character, and not beginning with ? or $?.
-std::string quoteFactValue(const std::string &text);
-std::string factWords(const std::string &text);
-bool isPlainSymbol(const std::string &word);
-// Whether the engine's reader takes the word for a number rather than a symbol.
-bool readsAsNumber(const std::string &word);
-
-// Rule-callable functions of the request host.
-void StartLog();
+// The rules' switch of the error tolerance.
 void ReportErrors();
-
-// The request host's own registration rows.
-RegistrationRows hostRows();
 
 #endif

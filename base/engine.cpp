@@ -6,7 +6,6 @@
 #include <deque>
 #include <vector>
 
-#include "host/registry.h"
 
 extern "C" {
 #include <clips/clips.h>
@@ -17,6 +16,9 @@ extern "C" {
 namespace {
 
 void *theEnvironment = nullptr;
+
+// The registration hook that create() was given, for the engine to call.
+void (*registrationHook)() = nullptr;
 
 // The logical names that the page router takes over: the engine's standard
 // output names and "wclips", the name under which the program prints its page.
@@ -86,8 +88,10 @@ int typeCode(engine::Type type) {
 
 namespace engine {
 
-void create() {
-  if (!theEnvironment) theEnvironment = CreateEnvironment();
+void create(void (*registerFunctions)()) {
+  if (theEnvironment) return;
+  registrationHook = registerFunctions;
+  theEnvironment = CreateEnvironment();
 }
 
 
@@ -285,5 +289,5 @@ void *addSymbol(const char *text) { return EnvAddSymbol(theEnvironment, text); }
 // The engine calls this hook while it creates the environment.
 extern "C" void EnvUserFunctions(void *environment) {
   theEnvironment = environment;
-  UserFunctions();
+  if (registrationHook) registrationHook();
 }

@@ -22,8 +22,9 @@ enum class Count { exactly, atLeast, noMoreThan };
 enum class Type { integer, string, multifield };
 
 // Creates the one environment of the process; the engine calls the registration
-// hook (UserFunctions) while doing so. A second call does nothing.
-void create();
+// hook while doing so, which enters the rule-callable functions with
+// defineFunction. A second call does nothing.
+void create(void (*registerFunctions)());
 
 // Registers one rule-language name.
 void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName);

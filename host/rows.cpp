@@ -1,5 +1,6 @@
 // The rule-language names of the request host's own functions.
 #include "base/base.h"
+#include "host/host.h"
 
 #include "base/rows.h"
 

@@ -4,6 +4,7 @@
 
 #include "host/driver.h"
 #include "base/base.h"
+#include "host/host.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/base.h"
+#include "host/registry.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string shown(void *fact) {
 int wrongFacts() {
   char directory[] = "/tmp/kestrelon-facts-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0) return 100;
-  engine::create();
+  engine::create(UserFunctions);
   engine::reset();
   const std::pair<const char *, const char *> cases[] = {
       {"(greeting hello world)", "(greeting \"hello world\")"},
@@ -41,7 +42,7 @@ int wrongFacts() {
 int cutLongFact() {
   char directory[] = "/tmp/kestrelon-facts-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0) return 100;
-  engine::create();
+  engine::create(UserFunctions);
   engine::reset();
   std::string value((1u << 24) + 1000, 'v');
   void *fact = assertQuoted("(long " + value + ")");

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "base/base.h"
+#include "host/registry.h"
 #include "base/tolerance.h"
 
 namespace {
 
 class Tolerance : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { engine::create(); }
+  static void SetUpTestSuite() { engine::create(UserFunctions); }
   void SetUp() override {
     tolerateErrors = 0;
     engine::reset();
