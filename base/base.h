@@ -12,6 +12,7 @@
 #include "base/exits.h"
 #include "base/engine.h"
 #include "base/facttext.h"
+#include "base/writer.h"
 #include "base/rows.h"
 
 // The earlier build is the same sources compiled with KESTRELON_EARLIER=1; its
@@ -57,5 +58,14 @@ std::string formatText(const char *format, ...) __attribute__((format(printf, 1,
 
 // The rules' switch of the error tolerance.
 void ReportErrors();
+
+// Holds the error tolerance on while it lives, and leaves it off on every way
+// out, whatever it was before (the HTML fact import holds it so).
+struct ToleranceHeld {
+  ToleranceHeld();
+  ~ToleranceHeld();
+  ToleranceHeld(const ToleranceHeld &) = delete;
+  ToleranceHeld &operator=(const ToleranceHeld &) = delete;
+};
 
 #endif

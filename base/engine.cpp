@@ -6,6 +6,8 @@
 #include <deque>
 #include <vector>
 
+#include "base/writer.h"
+
 
 extern "C" {
 #include <clips/clips.h>
@@ -30,14 +32,10 @@ int pageRouterQuery(void *, const char *logicalName) {
   return FALSE;
 }
 
-// Every page write reaches the web server at once, so nothing is lost when the
-// process ends early with an exit code.
-void (*pageWritten)(const char *, size_t) = nullptr;
-
+// Every page write reaches the web server at once, through the writer, so
+// nothing is lost when the process ends early with an exit code.
 int pageRouterPrint(void *, const char *, const char *text) {
-  if (pageWritten) pageWritten(text, std::strlen(text));
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+  writeDirect(text, std::strlen(text));
   return TRUE;
 }
 
@@ -100,7 +98,7 @@ void defineFunction(const char *ruleName, char letter, EntryPoint entry, const c
 }
 
 void addPageRouter(void (*written)(const char *text, size_t length)) {
-  pageWritten = written;
+  watchOutput(written);
   EnvAddRouter(theEnvironment, "kestrelon-page", 10, pageRouterQuery, pageRouterPrint, nullptr, nullptr,
                pageRouterExit);
 }

@@ -30,7 +30,7 @@ void create(void (*registerFunctions)());
 void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName);
 
 // Adds the router that sends the engine's standard logical names and "wclips" to
-// standard output, flushed after every write; written() is told of each write.
+// standard output through the writer; written() is told of each write.
 void addPageRouter(void (*written)(const char *text, size_t length));
 
 // A router of the rules' own: recognises one logical name, writes to a callback.
