@@ -17,6 +17,10 @@ extern "C" {
 
 int tolerateErrors = 0;
 
+ToleranceHeld::ToleranceHeld() { tolerateErrors = 1; }
+
+ToleranceHeld::~ToleranceHeld() { tolerateErrors = 0; }
+
 // Only the exact word "FALSE" turns the tolerance off; any other text turns it on.
 void ReportErrors() {
   if (!countIs(engine::Count::exactly, 1, "Only parameter is the status of the error flag.", err_msg))

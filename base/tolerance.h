@@ -4,7 +4,7 @@
 
 // While non-zero (current build only), evaluation errors are still reported but
 // no longer halt the rule run, and a fact text that does not parse asserts the
-// initial fact instead (host/tolerance.cpp).
+// initial fact instead (base/tolerance.cpp).
 extern int tolerateErrors;
 
 #endif
