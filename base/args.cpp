@@ -1,6 +1,8 @@
 // The argument layer over the engine facade.
 #include "base/args.h"
 
+#include "base/rows.h"
+
 namespace {
 
 // A check's outcome, with the function's own message written on failure.

@@ -88,7 +88,4 @@ engine::Kind argKind(int position);
 // once, and stands as an empty text.
 bool argMultifieldTexts(const char *functionName, int position, std::vector<std::string> &texts);
 
-// A text result of a letter "s" function, interned in the engine's symbol table.
-void *textResult(const std::string &text);
-
 #endif
