@@ -5,7 +5,7 @@
 #ifndef KESTRELON_DATA_DATA_H
 #define KESTRELON_DATA_DATA_H
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 // DAO start-up and shut-down (data/handles.cpp). DAOInitialize runs once, before
 // the request, unless NODAO is set; DAOShutdown closes whatever DAO still holds

@@ -5,7 +5,7 @@
 
 #include "data/state.h"
 #include "data/values.h"
-#include "host/host.h"
+#include "base/base.h"
 
 // A refused edit mode is reported and the edit goes on; a failing assignment
 // or update reaches the caller.

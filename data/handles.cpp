@@ -4,7 +4,7 @@
 
 #include "data/data.h"
 #include "data/state.h"
-#include "host/host.h"
+#include "base/base.h"
 
 DataState dataState;
 

@@ -9,7 +9,7 @@
 #include "data/odbcqueries.h"
 #include "data/state.h"
 #include "data/varrecordset.h"
-#include "host/host.h"
+#include "base/base.h"
 #include "platform/app/app.h"
 
 namespace {

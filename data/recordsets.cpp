@@ -7,7 +7,7 @@
 #include "data/recordsets.h"
 #include "data/state.h"
 #include "data/values.h"
-#include "host/host.h"
+#include "base/base.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The rule-language names of the data-access functions.
 #include "data/data.h"
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "data/state.h"
 #include "data/values.h"
 #include "data/varrecordset.h"
-#include "host/host.h"
-#include "host/report.h"
+#include "base/base.h"
+#include "base/report.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "host/host.h"
+#include "base/base.h"
 
 namespace {
 

@@ -11,35 +11,15 @@
 
 #include "data/data.h"
 #include "host/driver.h"
-#include "host/host.h"
-#include "host/report.h"
+#include "host/registry.h"
+#include "base/base.h"
+#include "base/report.h"
 #include "host/request.h"
 #include "host/requestfacts.h"
 #include "mail/mail.h"
 #include "net/net.h"
 #include "page/page.h"
 #include "platform/net/net.h"
-
-bool environmentHas(const char *name) { return std::getenv(name) != nullptr; }
-
-int getEnvValue(const char *name, char *value) {
-  const char *found = std::getenv(name);
-  if (!found) return 0;
-  std::strncpy(value, found, 255);
-  value[255] = '\0';
-  return 1;
-}
-
-char *quotetopercent(char *text) {
-  for (char *c = text; *c; ++c)
-    if (*c == '"') *c = '%';
-  return text;
-}
-
-void quotetopercent(std::string &text) {
-  for (char &c : text)
-    if (c == '"') c = '%';
-}
 
 namespace {
 
@@ -116,7 +96,7 @@ int GenericCLIPS() {
 
 namespace {
 void startEngine() {
-  engine::create();
+  engine::create(UserFunctions);
   engine::addPageRouter(notePageOutput);
 }
 }  // namespace
@@ -135,6 +115,7 @@ int runRequest() {
 }
 
 int StartCLIPS() {
+  setErrorPageHooks([] { return pageState.titleSet != 0; }, [] { return request.suppressErrors != 0; });
   traceOn = 0;
   traceStep(0, "in StartCLIPS");
   if (!environmentHas("NODAO")) DAOInitialize();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "base/base.h"
 #include "host/host.h"
 #include "html/html.h"
 #include "image/image.h"
@@ -39,10 +40,6 @@ const Registration *registrationTable(size_t &count) {
   }();
   count = joined.size();
   return joined.data();
-}
-
-void registry::reportEscaped(const char *what) {
-  wr_log(std::string("A rule-callable function failed: ") + what);
 }
 
 // Straight from each folder's rows: a request enters every name once, and a

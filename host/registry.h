@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 // The registration hook that the engine calls while it starts: enters every
 // rule-language name of every folder.

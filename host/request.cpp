@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/host.h"
+#include "base/base.h"
 
 RequestState request;
 
@@ -184,7 +184,8 @@ int readFormInput() {
     const char *query = std::getenv("QUERY_STRING");
     fieldList.count = doGetMethod(query ? query : "", fieldList.count);
   } else {
-    std::fputs("Kestrelon must be called from a web server the CGI, not from the command line.", stdout);
+    static const char notCGI[] = "Kestrelon must be called from a web server the CGI, not from the command line.";
+    writeDirect(notCGI, sizeof notCGI - 1);
     endRequest(ExitStatus::notCGI);
   }
   return fieldList.count;

@@ -13,18 +13,6 @@ void assertServerFacts();
 // "COOKIE_..." also writes its header text.
 void assertFormFieldFacts();
 
-// The fact "(name \"value\")", the value one string field. A name holding a
-// blank is cut there and the rest of it joins the value. A name that is not a
-// plain symbol is left out and logged: the name is not quoted in its fact, so
-// the engine would read anything else as code or refuse it.
-void *assertQuotedField(const std::string &name, const std::string &value);
-
-// Whether the engine's reader takes a plain symbol (the caller has checked it
-// with isPlainSymbol) for a symbol: one that is no number, no instance name ("[" first and a "]"
-// after it), and not the
-// constraint tokens "=" or ":". Defined beside the other fact-text helpers.
-bool readsAsSymbol(const std::string &word);
-
 // One environment-style text, a name, "=" and a value, as a quoted fact; and
 // each text of a list that ends with a null entry.
 void *assertNameValue(const char *text);

@@ -1,7 +1,8 @@
 // The rule-language names of the request host's own functions.
+#include "base/base.h"
 #include "host/host.h"
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 namespace {
 

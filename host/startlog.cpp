@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/driver.h"
+#include "base/base.h"
 #include "host/host.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #ifndef KESTRELON_HTML_HTML_H
 #define KESTRELON_HTML_HTML_H
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 // ImportHTML: one instance per element. The earlier build returns nothing.
 #if KESTRELON_EARLIER

@@ -1,13 +1,12 @@
 // ImportHTML, ImportHTMLFacts and SetTagNum: the file is read whole, the reader
 // builds the element texts, and these functions hand them to the engine.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
-#include "host/host.h"
-#include "host/tolerance.h"
+#include "base/base.h"
 #include "html/html.h"
 #include "html/tokenizer.h"
-#include "page/page.h"
 
 namespace {
 
@@ -32,15 +31,10 @@ void htmlErrorPage(const char *message) {
   pagePrint("</body></html>");
 }
 
-// The echo markers go to standard output directly, on the stream that the
-// engine's router writes to, flushed so that they stay around the engine's own
-// messages.
+// The echo markers go to standard output directly, through the writer that the
+// engine's router writes with, so that they stay around the engine's own messages.
 void echo(const char *marker) {
-  if (!htmlTokenizer.echoFacts) return;
-  std::string text = marker;
-  notePageOutput(text.data(), text.size());
-  std::fputs(marker, stdout);
-  std::fflush(stdout);
+  if (htmlTokenizer.echoFacts) writeDirect(marker, std::strlen(marker));
 }
 
 // A refused instance leaves the engine's halt flag set, and the engine would then
@@ -85,15 +79,6 @@ struct FactSink : HTMLSink {
     engine::clearEvaluationError();
     echo("-->");
   }
-};
-
-// The fact import holds the tolerance on from its start, and leaves it off on
-// every way out, whatever it was before.
-struct ToleranceHeld {
-  ToleranceHeld() { tolerateErrors = 1; }
-  ~ToleranceHeld() { tolerateErrors = 0; }
-  ToleranceHeld(const ToleranceHeld &) = delete;
-  ToleranceHeld &operator=(const ToleranceHeld &) = delete;
 };
 
 // 2 when the file was read to its end, 3 when an end tag with an empty name ended

@@ -1,7 +1,7 @@
 // The rule-language names of the HTML import.
 #include "html/html.h"
 
-#include "host/host.h"
+#include "base/base.h"
 
 namespace {
 

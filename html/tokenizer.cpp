@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/host.h"
+#include "base/base.h"
 
 HTMLTokenizer htmlTokenizer;
 

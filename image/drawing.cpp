@@ -7,7 +7,7 @@
 #include <gdfonts.h>
 #include <gdfontt.h>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "image/image.h"
 #include "image/table.h"
 

@@ -6,7 +6,7 @@
 #ifndef KESTRELON_IMAGE_IMAGE_H
 #define KESTRELON_IMAGE_IMAGE_H
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 // The image table and image files (image/images.cpp).
 void BeginGd();

@@ -3,7 +3,7 @@
 // SaveImage puts one into a file.
 #include <cstdio>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "image/image.h"
 #include "image/table.h"
 

@@ -1,7 +1,7 @@
 // The rule-language names of the image functions.
 #include "image/image.h"
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 namespace {
 

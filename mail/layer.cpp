@@ -1,7 +1,7 @@
 // The provider's wrapper and its operations, with their fixed texts.
 #include <cstring>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "mail/mail.h"
 #include "platform/mapi/library.h"
 

@@ -1,5 +1,5 @@
 // The earlier build's mail logon: it checks and reports, and opens no session.
-#include "host/host.h"
+#include "base/base.h"
 #include "mail/mail.h"
 
 #if KESTRELON_EARLIER

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/rows.h"
+#include "base/rows.h"
 #include "platform/mapi/mapi.h"
 
 // The mail state of the process.

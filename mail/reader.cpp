@@ -1,6 +1,6 @@
 // The mail reader: the next message of the mailbox as a fact, and one fact per
 // attachment.
-#include "host/host.h"
+#include "base/base.h"
 #include "mail/mail.h"
 
 // ([unread-only [suppress-attachments]]): 1 when a message was found and read.

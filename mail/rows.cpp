@@ -1,6 +1,6 @@
 // The rule-language names of the mail functions. The mail reader and the
 // earlier build's logon are registered by neither build.
-#include "host/rows.h"
+#include "base/rows.h"
 #include "mail/mail.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // load for the request.
 #include <cstdio>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "mail/mail.h"
 #include "platform/mapi/library.h"
 

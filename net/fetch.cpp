@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "net/net.h"
 #include "page/page.h"
 #include "platform/inet/inet.h"

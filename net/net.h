@@ -3,7 +3,7 @@
 #ifndef KESTRELON_NET_NET_H
 #define KESTRELON_NET_NET_H
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 // The socket state of the request (current build). The handle is -1 while no
 // socket is connected.

@@ -2,7 +2,7 @@
 // has none of them.
 #include "net/net.h"
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 #if !KESTRELON_EARLIER
 namespace {

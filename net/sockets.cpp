@@ -2,7 +2,7 @@
 // The socket carries data one way, from the rules to the peer.
 #include <string>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "net/net.h"
 #include "platform/net/net.h"
 

@@ -1,7 +1,7 @@
 // The text codec and its two rule-callable functions.
 #include "page/codec.h"
 
-#include "host/host.h"
+#include "base/base.h"
 #include "page/page.h"
 
 // Letters, digits, "-" and "_": a code text passes unchanged through a URL, a

@@ -2,7 +2,7 @@
 // before the title, and facts made from environment variables.
 #include <cstdlib>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "page/page.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cctype>
 #include <string>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "page/page.h"
 
 namespace {

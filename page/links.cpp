@@ -3,7 +3,7 @@
 // are written unescaped, so that a rule program can pass markup through them.
 #include <string>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "page/page.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 // The start values of the six page attributes; the four letters "NULL" of the
 // background image mean none.
@@ -67,14 +67,9 @@ void refuseAfterTitle(const char *message);
 // that each cookie stands on a header line of its own.
 void writeHeaderText(const std::string &text);
 
-// Told of every write to the page (by the page router, and by the functions that
-// write to standard output directly), so that the header writer knows whether a
-// line of the response is still open.
+// Told of every write to standard output (through the writer, base/writer.h), so
+// that the header writer knows whether a line of the response is still open.
 void notePageOutput(const char *text, size_t length);
-
-// Writes bytes on standard output directly, beside the engine's router (DumpFile,
-// AddSlashes, the web page fetch's messages and page copy), noted as page output.
-void writeDirect(const char *data, size_t length);
 
 // Title and page attributes (rule-callable).
 void setTitle();

@@ -1,7 +1,7 @@
 // The rule-language names of the page functions. Synonyms are rows of their own.
 #include "page/page.h"
 
-#include "host/rows.h"
+#include "base/rows.h"
 
 namespace {
 

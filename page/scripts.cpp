@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "host/host.h"
-#include "host/settings.h"
+#include "base/base.h"
+#include "base/settings.h"
 #include "page/page.h"
 
 namespace {

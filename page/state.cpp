@@ -1,5 +1,5 @@
 // The page state and the page-order guards.
-#include "host/host.h"
+#include "base/base.h"
 #include "page/page.h"
 
 const PageAttributes defaultAttributes = {"#000000", "#FFFFFF", "#0000FF", "#00FF00", "#666666", "NULL"};

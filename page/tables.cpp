@@ -1,7 +1,7 @@
 // Tables: tables, rows and cells with their nesting counters in the page state.
 // A row asked for outside a table, or a cell outside a row, first opens the
 // missing element; nothing ever closes one on its own.
-#include "host/host.h"
+#include "base/base.h"
 #include "page/page.h"
 
 namespace {

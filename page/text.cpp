@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "page/page.h"
 
 namespace {
@@ -23,14 +23,6 @@ const char *const dumpFileUsage =
 constexpr size_t dumpPieceSize = 255;
 
 }  // namespace
-
-// Flushing after each write keeps the text at the point of the call, also when
-// the process later ends early with an exit code.
-void writeDirect(const char *data, size_t length) {
-  notePageOutput(data, length);
-  std::fwrite(data, 1, length, stdout);
-  std::fflush(stdout);
-}
 
 // The four characters that HTML gives a meaning to become entities and each line
 // feed becomes "<br>;" (the semicolon is the page's own: each line end shows as a

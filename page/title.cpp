@@ -1,6 +1,6 @@
 // The title function, which closes the header block and opens the page, and the
 // page-attribute functions whose values its BODY start tag carries.
-#include "host/host.h"
+#include "base/base.h"
 #include "page/page.h"
 
 void setTitle() {

@@ -7,10 +7,13 @@ exact bytes of standard output, the log file and other files are then checked.
 """
 
 import argparse
+import glob
+import hashlib
 import importlib
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -114,13 +117,65 @@ def run_case(case, program, build, keep):
             shutil.rmtree(work, ignore_errors=True)
 
 
+def shown(value):
+    """A value of a row as text that is the same on every run: callables by name,
+    long byte fixtures (database files) by length and digest."""
+    if callable(value):
+        return "<%s.%s>" % (getattr(value, "__module__", "?"), getattr(value, "__qualname__", type(value).__name__))
+    if isinstance(value, bytes) and len(value) > 256:
+        return "<%d bytes sha256 %s>" % (len(value), hashlib.sha256(value).hexdigest())
+    if isinstance(value, dict):
+        return "{" + ", ".join("%r: %s" % (k, shown(value[k])) for k in sorted(value, key=str)) + "}"
+    if isinstance(value, (list, tuple)):
+        return "[" + ", ".join(shown(v) for v in value) + "]"
+    return repr(value)
+
+
+def dump(tables):
+    """Prints every row of the tables, input and expected output, one field a line.
+
+    What differs between two imports of a table, the ports its test servers
+    picked, is written as PORT (a port beyond the range as PORT+65536)."""
+    picked = set()
+    getsockname = socket.socket.getsockname
+
+    def recording(sock):
+        address = getsockname(sock)
+        if isinstance(address, tuple):
+            picked.add(address[1])
+        return address
+    socket.socket.getsockname = recording
+    for name in tables:
+        table = importlib.import_module(name)
+
+        def unpicked(text):
+            for port in picked:
+                text = re.sub(r"\b%d\b" % (port + 65536), "PORT+65536", text)
+                text = re.sub(r"\b%d\b" % port, "PORT", text)
+            return text
+        for number, case in enumerate(table.CASES):
+            print(unpicked("== %s #%d %r" % (name, number, case.name)))
+            for field in ("builds", "env", "stdin", "files_in", "status", "stdout", "stdout_re",
+                          "log", "log_name", "files", "stderr", "after"):
+                print("  %s: %s" % (field, unpicked(shown(getattr(case, field)))))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--table", required=True)
+    parser.add_argument("--program")
+    parser.add_argument("--table")
     parser.add_argument("--case", default="")
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--dump", action="store_true",
+                        help="print the rows of the table (of every table without --table) and run nothing")
     args = parser.parse_args()
+    if args.dump:
+        here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tables")
+        dump([args.table] if args.table else
+             sorted(os.path.basename(p)[:-3] for p in glob.glob(os.path.join(here, "*.py"))))
+        return 0
+    if not args.program or not args.table:
+        parser.error("--program and --table are needed to run cases")
     program = os.path.abspath(args.program)
     build = build_of(program)
     table = importlib.import_module(args.table)

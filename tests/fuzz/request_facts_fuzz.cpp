@@ -14,7 +14,8 @@
 
 #include <unistd.h>
 
-#include "host/host.h"
+#include "base/base.h"
+#include "host/registry.h"
 #include "host/request.h"
 #include "host/requestfacts.h"
 
@@ -49,7 +50,7 @@ void start() {
   char directory[] = "/tmp/kestrelon-fuzz-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0 || symlink("/dev/null", "KESTRELON.LOG") != 0) std::abort();
   unsetenv("HTTP_LOG");
-  engine::create();
+  engine::create(UserFunctions);
   for (const char *name : trappedNames) engine::defineFunction(name, 'i', trap, "trap");
   // Engine messages (a refused fact) and header texts are not the target's output.
   engine::addRouter("fuzz-quiet", 100, quiet, swallow, nullptr);

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "base/base.h"
+#include "host/registry.h"
 #include "mail/mail.h"
 
 namespace {
@@ -98,7 +99,7 @@ void makeMailbox(const std::string &calls) {
   writeFile(folder + "/Maildir/new/1001.b.host", bareMessage);
   writeFile(folder + "/Maildir/cur/1002.c.host:2,", attachedMessage);
   writeFile(folder + "/r.clp", "(defrule r => " + calls + ")\n");
-  engine::create();
+  engine::create(UserFunctions);
   engine::defineFunction("ReadMail", 'i', reinterpret_cast<engine::EntryPoint>(&registry::callInteger<ReadMail>),
                          "ReadMail");
 #if KESTRELON_EARLIER

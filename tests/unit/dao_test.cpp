@@ -15,7 +15,8 @@
 #include "data/recordsets.h"
 #include "data/state.h"
 #include "data/values.h"
-#include "host/host.h"
+#include "base/base.h"
+#include "host/registry.h"
 #include "platform/dao/dao.h"
 
 namespace {
@@ -375,7 +376,7 @@ TEST_F(DaoFile, RecordCloseClosesOnlyWithDao) {
       {
         if (chdir(folder.c_str()) != 0 || !std::freopen("page.txt", "w", stdout)) _exit(2);
         unsetenv("HTTP_LOG");
-        engine::create();
+        engine::create(UserFunctions);
         CDaoDatabase db;
         db.Open(path.c_str());
         CDaoRecordset rows(&db);

@@ -16,7 +16,8 @@
 #include "data/data.h"
 #include "data/earlier.h"
 #include "data/state.h"
-#include "host/host.h"
+#include "base/base.h"
+#include "host/registry.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::string fileText(const char *name) {
 
 int describeAndEdit() {
   if (!enterShop()) return 10;
-  engine::create();
+  engine::create(UserFunctions);
   engine::reset();
   dataState.reset();
   DAOInitialize();
@@ -77,7 +78,7 @@ int describeAndEdit() {
 
 int refusedWithoutDao() {
   if (!enterShop()) return 10;
-  engine::create();
+  engine::create(UserFunctions);
   dataState.reset();
   CDaoDatabase db;
   db.Open("shop.db");

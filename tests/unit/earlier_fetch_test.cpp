@@ -20,7 +20,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "host/host.h"
+#include "base/base.h"
+#include "host/registry.h"
 #include "net/net.h"
 
 namespace {
@@ -102,7 +103,7 @@ struct Output {
 class EarlierFetch : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    engine::create();
+    engine::create(UserFunctions);
     engine::defineFunction("GetWebPage", 'i',
                            reinterpret_cast<engine::EntryPoint>(&registry::callInteger<GetHTTPToPage>),
                            "GetHTTPToPage");

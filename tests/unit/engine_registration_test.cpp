@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/host.h"
+#include "base/base.h"
 
 extern "C" {
 #include <clips/clips.h>

@@ -8,7 +8,8 @@
 
 #include <unistd.h>
 
-#include "host/host.h"
+#include "base/base.h"
+#include "host/registry.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::string shown(void *fact) {
 int wrongFacts() {
   char directory[] = "/tmp/kestrelon-facts-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0) return 100;
-  engine::create();
+  engine::create(UserFunctions);
   engine::reset();
   const std::pair<const char *, const char *> cases[] = {
       {"(greeting hello world)", "(greeting \"hello world\")"},
@@ -42,7 +43,7 @@ int wrongFacts() {
 int cutLongFact() {
   char directory[] = "/tmp/kestrelon-facts-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0) return 100;
-  engine::create();
+  engine::create(UserFunctions);
   engine::reset();
   std::string value((1u << 24) + 1000, 'v');
   void *fact = assertQuoted("(long " + value + ")");
@@ -57,7 +58,7 @@ int cutLongFact() {
 int directFactsUnlikeTheReader() {
   char directory[] = "/tmp/kestrelon-facts-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0) return 100;
-  engine::create();
+  engine::create(UserFunctions);
   engine::reset();
   const std::pair<std::string, bool> cases[] = {
       {"(record Rows 1 \"customer 1\" 97 1.250000e-01 \"note \\\"1\\\"\" )", true},

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "host/requestfacts.h"
 
 namespace {

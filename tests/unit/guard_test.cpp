@@ -26,7 +26,7 @@ TEST(GuardDeathTest, ThrownErrorsAreLoggedAndGiveTheFallback) {
       {
         if (chdir(directory) != 0) std::exit(2);
         unsetenv("HTTP_LOG");
-        engine::create();
+        engine::create(UserFunctions);
         bool fine = registry::callVoid<throwsRuntimeError>(nullptr) == 0 &&
                     registry::callInteger<throwsAnything>(nullptr) == 0 &&
                     registry::callText<throwsFromTextFunction>(nullptr) == engine::addSymbol("");

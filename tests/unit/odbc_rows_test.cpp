@@ -11,7 +11,8 @@
 #include <string>
 
 #include "data/odbcqueries.h"
-#include "host/host.h"
+#include "base/base.h"
+#include "host/registry.h"
 #include "platform/app/app.h"
 #include "tests/unit/odbcsource.h"
 
@@ -39,7 +40,7 @@ class OdbcRows : public ::testing::Test {
   // The constructs are loaded once; each case starts from a reset, which
   // removes every fact and instance.
   static void SetUpTestSuite() {
-    engine::create();
+    engine::create(UserFunctions);
     char folder[] = "/tmp/kestrelon-odbcrows-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string file = std::string(folder) + "/rows.clp";

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "host/host.h"
+#include "base/base.h"
 #include "host/registry.h"
 
 namespace {

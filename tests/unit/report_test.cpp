@@ -9,9 +9,10 @@
 
 #include <unistd.h>
 
-#include "host/host.h"
-#include "host/report.h"
-#include "host/report.h"
+#include "base/base.h"
+#include "host/registry.h"
+#include "base/report.h"
+#include "base/report.h"
 #include "page/page.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(InputErrorPageDeathTest, WritesItsPageLogsAndEndsWithStatus1) {
       {
         if (chdir(directory) != 0 || !std::freopen(page.c_str(), "w", stdout)) std::exit(2);
         unsetenv("HTTP_LOG");
-        engine::create();
+        engine::create(UserFunctions);
         engine::addPageRouter(notePageOutput);
         inputErrorPage();
       },

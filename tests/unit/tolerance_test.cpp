@@ -2,14 +2,15 @@
 // changed engine functions are the ones that the engine library calls.
 #include <gtest/gtest.h>
 
-#include "host/host.h"
-#include "host/tolerance.h"
+#include "base/base.h"
+#include "host/registry.h"
+#include "base/tolerance.h"
 
 namespace {
 
 class Tolerance : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { engine::create(); }
+  static void SetUpTestSuite() { engine::create(UserFunctions); }
   void SetUp() override {
     tolerateErrors = 0;
     engine::reset();

@@ -255,7 +255,11 @@ MISUSE_CALLS = [call for call, _ in MISUSE]
 MISUSE_LINES = "".join(line for _, line in MISUSE)
 
 # ---------------------------------------------------------------------------------------------------------
-# The mended cases.
+# Drawing, loading and saving end to end, the table of five images and their names, the colour
+# limit, and where the functions are sound beyond the plain description: misuse lines the same
+# before and after the title, sizes and files that gd refuses leaving the table as it was, a file
+# that cannot be written reported, ending an image that is another's tile clearing that tile,
+# and names and file names kept whole however long.
 
 LONG_NAME = "n" * 200
 LONG_FILE = "f" * 150 + ".gif"

@@ -1,5 +1,5 @@
 // The two reporting channels: the standard error page and the log file.
-#include "host/report.h"
+#include "base/report.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "host/host.h"
-#include "host/request.h"
-#include "host/settings.h"
-#include "page/page.h"
+#include "base/base.h"
+#include "base/settings.h"
 
 int traceOn = 0;
 
@@ -21,6 +19,11 @@ namespace {
 std::string logFileName = "KESTRELON.LOG";
 bool logNameSettled = false;
 long logLines = 0;  // the earlier build stops after 50000 lines
+
+// What the error page asks of the floors above: whether the page head is
+// written, and whether the request silences the page; unset, neither.
+bool (*pageHeadWritten)() = nullptr;
+bool (*errorsSuppressed)() = nullptr;
 
 // A log file name from the request (HTTP_LOG, which a "Log:" request header
 // sets, or the earlier build's log_file) is honoured only when it is a plain
@@ -124,15 +127,24 @@ void traceStep(int number, const char *step) {
   std::fclose(file);
 }
 
+void setErrorPageHooks(bool (*headWritten)(), bool (*suppressed)()) {
+  pageHeadWritten = headWritten;
+  errorsSuppressed = suppressed;
+}
+
+void registry::reportEscaped(const char *what) {
+  wr_log(std::string("A rule-callable function failed: ") + what);
+}
+
 void closeErrorPage() { pagePrint("<HR>\n"); }
 
 // The page copy of the message is escaped, since messages carry texts from the
 // request and from stored data; the log keeps the message as it is.
 void err_msg(const char *message) {
-  if (request.suppressErrors) return;
+  if (errorsSuppressed && errorsSuppressed()) return;
   std::string text = message ? message : "";
   wr_log("err_msg called with " + text);
-  if (!pageState.titleSet) {
+  if (!pageHeadWritten || !pageHeadWritten()) {
     pagePrint("Content-type: text/html\n\n");
     pagePrint("<TITLE> Kestrelon Error</TITLE>\n");
   }

@@ -1,5 +1,5 @@
 // The engine facade over the CLIPS 6.30 environment interface.
-#include "host/engine.h"
+#include "base/engine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,8 @@
 #include <deque>
 #include <vector>
 
-#include "host/registry.h"
+#include "base/writer.h"
+
 
 extern "C" {
 #include <clips/clips.h>
@@ -21,6 +22,9 @@ namespace {
 
 void *theEnvironment = nullptr;
 
+// The registration hook that create() was given, for the engine to call.
+void (*registrationHook)() = nullptr;
+
 // The logical names that the page router takes over: the engine's standard
 // output names and "wclips", the name under which the program prints its page.
 const char *const pageNames[] = {"wclips", "stdout", "wdisplay", "wdialog", "wtrace", "werror", "wwarning"};
@@ -31,14 +35,10 @@ int pageRouterQuery(void *, const char *logicalName) {
   return FALSE;
 }
 
-// Every page write reaches the web server at once, so nothing is lost when the
-// process ends early with an exit code.
-void (*pageWritten)(const char *, size_t) = nullptr;
-
+// Every page write reaches the web server at once, through the writer, so
+// nothing is lost when the process ends early with an exit code.
 int pageRouterPrint(void *, const char *, const char *text) {
-  if (pageWritten) pageWritten(text, std::strlen(text));
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+  writeDirect(text, std::strlen(text));
   return TRUE;
 }
 
@@ -89,8 +89,10 @@ int typeCode(engine::Type type) {
 
 namespace engine {
 
-void create() {
-  if (!theEnvironment) theEnvironment = CreateEnvironment();
+void create(void (*registerFunctions)()) {
+  if (theEnvironment) return;
+  registrationHook = registerFunctions;
+  theEnvironment = CreateEnvironment();
 }
 
 
@@ -132,7 +134,7 @@ void defineFunction(const char *ruleName, char letter, EntryPoint entry, const c
 }
 
 void addPageRouter(void (*written)(const char *text, size_t length)) {
-  pageWritten = written;
+  watchOutput(written);
   EnvAddRouter(theEnvironment, "kestrelon-page", 10, pageRouterQuery, pageRouterPrint, nullptr, nullptr,
                pageRouterExit);
 }
@@ -371,5 +373,5 @@ void *addSymbol(const char *text) { return EnvAddSymbol(theEnvironment, text); }
 // The engine calls this hook while it creates the environment.
 extern "C" void EnvUserFunctions(void *environment) {
   theEnvironment = environment;
-  UserFunctions();
+  if (registrationHook) registrationHook();
 }

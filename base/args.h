@@ -10,13 +10,13 @@
 //   engine says nothing and does not halt; the function's own message, when one
 //   is given, is the only one written.
 // Every check gives true when the call passes it.
-#ifndef KESTRELON_HOST_ARGS_H
-#define KESTRELON_HOST_ARGS_H
+#ifndef KESTRELON_BASE_ARGS_H
+#define KESTRELON_BASE_ARGS_H
 
 #include <string>
 #include <vector>
 
-#include "host/engine.h"
+#include "base/engine.h"
 
 // Where a function's own misuse message goes: pagePrint for the page and image
 // functions, err_msg for the host, database, web and mail functions.
@@ -87,8 +87,5 @@ engine::Kind argKind(int position);
 // is no symbol, string or instance name gets the engine's type message and halt
 // once, and stands as an empty text.
 bool argMultifieldTexts(const char *functionName, int position, std::vector<std::string> &texts);
-
-// A text result of a letter "s" function, interned in the engine's symbol table.
-void *textResult(const std::string &text);
 
 #endif

@@ -1,5 +1,5 @@
 // The one way a request ends early.
-#include "host/exits.h"
+#include "base/exits.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,7 @@
 // The argument layer over the engine facade.
-#include "host/args.h"
+#include "base/args.h"
+
+#include "base/rows.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The engine's error tolerance: the rules' switch ReportErrors, and the engine
 // functions that the switch changes. Besides the facade, this is the one file
 // that knows the engine's own interface: the replaced functions are the engine's.
-#include "host/tolerance.h"
+#include "base/tolerance.h"
 
-#include "host/host.h"
+#include "base/base.h"
 
 #if !KESTRELON_EARLIER
 #include <dlfcn.h>
@@ -16,6 +16,10 @@ extern "C" {
 #endif
 
 int tolerateErrors = 0;
+
+ToleranceHeld::ToleranceHeld() { tolerateErrors = 1; }
+
+ToleranceHeld::~ToleranceHeld() { tolerateErrors = 0; }
 
 // Only the exact word "FALSE" turns the tolerance off; any other text turns it on.
 void ReportErrors() {

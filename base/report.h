@@ -1,9 +1,14 @@
 // The error page and the log: what only the request host calls.
-#ifndef KESTRELON_HOST_REPORT_H
-#define KESTRELON_HOST_REPORT_H
+#ifndef KESTRELON_BASE_REPORT_H
+#define KESTRELON_BASE_REPORT_H
 
 #include <ctime>
 #include <string>
+
+// The error page asks the floors above through these hooks whether the page
+// head (the title) is written, and whether the request's suppress_errors
+// silences it. Until they are set the page is written with its own head.
+void setErrorPageHooks(bool (*pageHeadWritten)(), bool (*errorsSuppressed)());
 
 // Ends the error page.
 void closeErrorPage();

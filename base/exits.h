@@ -3,8 +3,8 @@
 // and the shell see it modulo 256, the figure after each line where it differs.
 // A request that runs to its end leaves through main with 0; every other end is
 // one of these, through endRequest.
-#ifndef KESTRELON_HOST_EXITS_H
-#define KESTRELON_HOST_EXITS_H
+#ifndef KESTRELON_BASE_EXITS_H
+#define KESTRELON_BASE_EXITS_H
 
 enum class ExitStatus : int {
   // The error page for a request without prog_name is written (current build).

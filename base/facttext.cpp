@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "host/requestfacts.h"
+#include "base/facttext.h"
+
+#include "base/base.h"
+#include "base/engine.h"
+#include "base/report.h"
 
 namespace {
 
@@ -194,4 +197,50 @@ std::string factWords(const std::string &text) {
     fields += isPlainWord(word) ? word : quoteFactValue(word);
     i = end;
   }
+}
+
+namespace {
+
+bool leftOut(const std::string &relation) {
+  if (isPlainSymbol(relation)) return false;
+  wr_log("Request fact left out: its name is not a plain symbol: " + logText(relation));
+  return true;
+}
+
+// The quoted fact of one relation and one value, read by the engine from its
+// text only when the quick way does not take the relation. The engine's reader
+// lets a backspace inside a string take away the character before it, and no
+// escape keeps it: such a value would reach the rules changed, so its fact is
+// left out (and logged) instead.
+void *assertRelationValue(const std::string &relation, const std::string &value) {
+  if (leftOut(relation)) return nullptr;
+  void *fact = nullptr;
+  if (readsAsSymbol(relation) && engine::assertOrderedString(relation.c_str(), value.c_str(), &fact)) return fact;
+  if (value.find('\b') != std::string::npos) {
+    wr_log("Request fact left out: its value holds a backspace: " + logText(relation));
+    return nullptr;
+  }
+  return assertFact("(" + relation + " " + quoteFactValue(value) + ")");
+}
+
+}  // namespace
+
+void *assertFact(const std::string &factText) { return engine::assertString(factText.c_str()); }
+
+void *assertQuotedField(const std::string &name, const std::string &value) {
+  size_t blank = name.find(' ');
+  if (blank == std::string::npos) return assertRelationValue(name, value);
+  return assertRelationValue(name.substr(0, blank), name.substr(blank + 1) + " " + value);
+}
+
+// "(name value)" becomes "(name \"value\")", with a backslash before each double
+// quote and backslash of the value; a name holding a blank is cut at the blank.
+void *assertQuoted(const std::string &text) {
+  size_t blank = text.find(' ');
+  if (blank == std::string::npos || text.size() < 2) {
+    if (text.size() < 2 || leftOut(text.substr(1, text.size() - 2))) return nullptr;
+    return assertFact(text);
+  }
+  // The closing parenthesis of the input closes the quoted text as well.
+  return assertRelationValue(text.substr(1, blank - 1), text.substr(blank + 1, text.size() - blank - 2));
 }

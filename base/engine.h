@@ -2,8 +2,8 @@
 // Everything else in the program talks to the engine through these calls, so the
 // engine's headers (and the macros they define) stay inside engine.cpp and the
 // error tolerance's replacements of engine functions (tolerance.cpp).
-#ifndef KESTRELON_HOST_ENGINE_H
-#define KESTRELON_HOST_ENGINE_H
+#ifndef KESTRELON_BASE_ENGINE_H
+#define KESTRELON_BASE_ENGINE_H
 
 #include <cstddef>
 #include <string>
@@ -22,14 +22,15 @@ enum class Count { exactly, atLeast, noMoreThan };
 enum class Type { integer, string, multifield };
 
 // Creates the one environment of the process; the engine calls the registration
-// hook (UserFunctions) while doing so. A second call does nothing.
-void create();
+// hook while doing so, which enters the rule-callable functions with
+// defineFunction. A second call does nothing.
+void create(void (*registerFunctions)());
 
 // Registers one rule-language name.
 void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName);
 
 // Adds the router that sends the engine's standard logical names and "wclips" to
-// standard output, flushed after every write; written() is told of each write.
+// standard output through the writer; written() is told of each write.
 void addPageRouter(void (*written)(const char *text, size_t length));
 
 // A router of the rules' own: recognises one logical name, writes to a callback.

@@ -1,12 +1,17 @@
-// Writing to the page through the engine's router under "wclips", and the
-// markup escape for copies of outside texts in the system's own messages.
+// The writer to standard output, writing to the page through the engine's
+// router under "wclips", and the markup escape for copies of outside texts in
+// the system's own messages.
+#include "base/writer.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "host/host.h"
+#include "base/base.h"
 
 namespace {
+
+void (*outputWatcher)(const char *, size_t) = nullptr;
 
 std::string vformat(const char *format, va_list arguments) {
   char room[512];
@@ -23,6 +28,14 @@ std::string vformat(const char *format, va_list arguments) {
 }
 
 }  // namespace
+
+void watchOutput(void (*written)(const char *text, size_t length)) { outputWatcher = written; }
+
+void writeDirect(const char *data, size_t length) {
+  if (outputWatcher) outputWatcher(data, length);
+  std::fwrite(data, 1, length, stdout);
+  std::fflush(stdout);
+}
 
 void appendEscaped(std::string &out, char c) {
   switch (c) {

@@ -1,13 +1,13 @@
 // Registration rows: each subsystem folder offers the rule-language names of its
 // own functions as rows, through its face header, and the registry joins them.
-#ifndef KESTRELON_HOST_ROWS_H
-#define KESTRELON_HOST_ROWS_H
+#ifndef KESTRELON_BASE_ROWS_H
+#define KESTRELON_BASE_ROWS_H
 
 #include <cstddef>
 #include <exception>
 #include <string>
 
-#include "host/engine.h"
+#include "base/engine.h"
 
 struct Registration {
   const char *ruleName;  // the rule-language name, case-sensitive

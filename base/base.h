@@ -1,0 +1,71 @@
+// The ground floor: what every other folder of the program stands on (the
+// argument layer, exit statuses, registration rows, the engine facade, the page
+// writers, the messages of the error page, log and trace, the environment and
+// fact-text helpers, the error tolerance's switch). It includes no other folder
+// of the program; what only base/ uses stands in its own headers.
+#ifndef KESTRELON_BASE_BASE_H
+#define KESTRELON_BASE_BASE_H
+
+#include <string>
+
+#include "base/args.h"
+#include "base/exits.h"
+#include "base/engine.h"
+#include "base/facttext.h"
+#include "base/writer.h"
+#include "base/rows.h"
+
+// The earlier build is the same sources compiled with KESTRELON_EARLIER=1; its
+// differences stand next to the current build's code, chosen by this constant.
+#ifndef KESTRELON_EARLIER
+#define KESTRELON_EARLIER 0
+#endif
+constexpr bool earlierBuild = KESTRELON_EARLIER != 0;
+
+// Trace switch: set when the environment variable "Testing" exists (and, in the
+// earlier build, when a log file name is taken from the request).
+extern int traceOn;
+
+// Error page and log. err_msg writes the standard error page (nothing while the
+// request's suppress_errors is set) and logs the message; it does not end the
+// request.
+void err_msg(const char *message);
+void wr_log(const char *message);
+void wr_log(const std::string &message);
+
+// The earlier build's step trace in "test.txt"; does nothing in the current build.
+void traceStep(int number, const char *step);
+
+// Environment helpers. getEnvValue copies at most 255 characters of the value
+// into the caller's room of 256 bytes.
+int getEnvValue(const char *name, char *value);
+bool environmentHas(const char *name);
+char *quotetopercent(char *text);
+void quotetopercent(std::string &text);
+
+// Writes "<", ">", "&" and the double quote as their character references, for
+// copies of outside texts in the system's own messages.
+std::string escapeMarkup(const std::string &text);
+// Appends one character to a text, escaped as escapeMarkup escapes it.
+void appendEscaped(std::string &out, char c);
+
+// Writing to the page, through the engine's router under "wclips". Texts from
+// rules and requests are always arguments, never the format.
+void pagePrint(const char *text);
+void pagePrint(const std::string &text);
+void pagePrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// The rules' switch of the error tolerance.
+void ReportErrors();
+
+// Holds the error tolerance on while it lives, and leaves it off on every way
+// out, whatever it was before (the HTML fact import holds it so).
+struct ToleranceHeld {
+  ToleranceHeld();
+  ~ToleranceHeld();
+  ToleranceHeld(const ToleranceHeld &) = delete;
+  ToleranceHeld &operator=(const ToleranceHeld &) = delete;
+};
+
+#endif
