@@ -97,3 +97,28 @@ CASES = round_trips() + [
          sign("Ada", "Hi"), {"guestbook.clp": example("guestbook.clp"), "guestbook.db": sqlite_file(CLOSED)},
          stdout_re=page_has(ERROR_PAGE, "the book is closed", absent=(THANKS,))),
 ]
+
+
+def twice(program, *names):
+    """A request to an example that sends each of these fields twice (the
+    values in the form that a carried fact comes back in)."""
+    return POST("prog_name=%s&" % program + "&".join("%s=a+QRXHF&%s=b+QRXHF" % (n, n) for n in names))
+
+
+# Every other example answers a request of repeated fields with one page: one
+# title (a second would end the process), one answer.
+CASES += [
+    Case("the %s example writes one page for repeated fields" % program,
+         twice(program, *names), {program: example(program)}, status=0,
+         stdout_re=page_has(counts={"<TITLE>": 1, answer: 1}))
+    for program, names, answer in [
+        ("contact.clp", ("message", "visitor", "reply"), "<h1>"),
+        ("survey.clp", ("visitor", "colour"), "Your favourite colour is"),
+        ("carry.clp", ("visitor",), "Step 1 of 3"),
+        ("carry.clp", ("name", "colour"), "Step 3 of 3"),
+    ]
+]
+# The earlier build has no DefFormRadio, which the colour page uses.
+CASES.append(Case("the carry.clp example asks for the colour once for two names",
+                  POST("prog_name=carry.clp&name=a&name=b"), {"carry.clp": example("carry.clp")}, status=0,
+                  stdout_re=page_has(counts={"<TITLE>": 1, "Step 2 of 3": 1}), builds="current"))
