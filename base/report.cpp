@@ -33,17 +33,36 @@ bool isLogFileName(const std::string &name) {
   return hasLogExtension(name) && name.find_first_of("/\\") == std::string::npos;
 }
 
+// Ends a line that reached the log only in part: a line end appended when there
+// is room for it, or else put in place of the last byte that reached the file,
+// so that the next line starts on its own. An appending descriptor writes only
+// at the end, so the byte is replaced through a second one, at the offset where
+// this descriptor's write ended. Gives whether the line was ended.
+bool endCutLine(int file) {
+  if (write(file, "\n", 1) == 1) return true;
+  off_t end = lseek(file, 0, SEEK_CUR);
+  if (end <= 0) return false;
+  int replacing = open(logFileName.c_str(), O_WRONLY | O_CLOEXEC);
+  if (replacing < 0) return false;
+  bool ended = pwrite(replacing, "\n", 1, end - 1) == 1;
+  close(replacing);
+  return ended;
+}
+
 // One line, one write on a descriptor opened for appending: the system puts
 // each write whole at the end of the file, so the lines of requests that run
-// at the same time never mix, however long they are.
+// at the same time never mix, however long they are. A line cut short (a full
+// disk, a file size limit) is still ended.
 void appendToLog(const std::string &line) {
   int file = open(logFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (file < 0) return;  // a log that cannot be opened loses the line silently
-  for (size_t written = 0; written < line.size();) {
+  size_t written = 0;
+  while (written < line.size()) {
     ssize_t n = write(file, line.data() + written, line.size() - written);
     if (n <= 0) break;
     written += static_cast<size_t>(n);
   }
+  if (written > 0 && written < line.size() && line.back() == '\n') endCutLine(file);
   close(file);
 }
 

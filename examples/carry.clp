@@ -24,10 +24,14 @@
   (FormField "name" "Your name: " "" 30)
   (EndForm "Next" "NORESET"))
 
+; Each page is written once, however many name or colour fields come: the rule
+; that writes it marks the request (a shape no request fact has).
 (defrule ask-colour
   (name ?name&:(not (is-carried ?name)))
   (not (colour ?))
+  (not (carry answered))
   =>
+  (assert (carry answered))
   (Title "Carried facts: your colour")
   (h1 "Step 2 of 3")
   (Print (str-cat "Hello, " ?name ". This form carries every fact of this page to the next one."))
@@ -40,7 +44,9 @@
 (defrule answer
   (name ?carried&:(is-carried ?carried))
   (colour ?colour)
+  (not (carry answered))
   =>
+  (assert (carry answered))
   (Title "Carried facts: done")
   (h1 "Step 3 of 3")
   (Print (str-cat (carried-value ?carried) " likes " ?colour "."))

@@ -20,11 +20,15 @@
   (P)
   (EndForm "Send" "NORESET"))
 
+; One answer a request, however many fields of a name it brings: the first
+; rule to answer marks the request answered (a shape no request fact has).
 (defrule send
   (message ?text)
   (visitor ?name)
   (reply ?reply)
+  (not (contact answered))
   =>
+  (assert (contact answered))
   (bind ?body (format nil "From the contact form of the site.%nName: %s%nReply to: %s%n%n%s%n"
                       ?name ?reply ?text))
   (Title "Contact us")
@@ -39,7 +43,9 @@
 (defrule incomplete
   (message ?)
   (not (and (visitor ?) (reply ?)))
+  (not (contact answered))
   =>
+  (assert (contact answered))
   (Title "Contact us")
   (Print "Please send your message through the form.")
   (P)

@@ -17,38 +17,44 @@
   (P)
   (EndForm "Send" "NORESET"))
 
+; One answer a request, however many visitor fields it brings; the rules below
+; follow the answer (a shape no request fact has), not each visitor field.
 (defrule answer
   (declare (salience 10))
   (visitor ?name)
+  (not (survey answered ?))
   =>
+  (assert (survey answered ?name))
   (Title "Thank you")
   (h1 "Thank you")
   (Print (str-cat "Thank you, " (if (eq ?name "") then "whoever you are" else ?name) "."))
   (P))
 
 (defrule newsletter
-  (visitor ?)
+  (survey answered ?)
   (newsletter "yes")
   =>
   (Print "You will get the newsletter.")
   (P))
 
 (defrule no-newsletter
-  (visitor ?)
+  (survey answered ?)
   (not (newsletter ?))
   =>
   (Print "You will not get the newsletter.")
   (P))
 
 (defrule colour
-  (visitor ?)
+  (survey answered ?)
   (colour ?colour)
+  (not (survey said colour))
   =>
+  (assert (survey said colour))
   (Print (str-cat "Your favourite colour is " ?colour "."))
   (P))
 
 (defrule back
   (declare (salience -10))
-  (visitor ?)
+  (survey answered ?)
   =>
   (Link "/" "Back to the examples"))

@@ -44,6 +44,10 @@ def main():
                 status(base + "/cgi-bin/kestrelon3?prog_name=hello.clp"),
                 status(base + "/cgi-bin/kestrelon?prog_name=chart.clp")]
         cgi = os.path.join(site, "www", "cgi-bin")
+        # Journal files as SQLite leaves them beside a database while it writes.
+        for suffix in ("-journal", "-wal", "-shm"):
+            with open(os.path.join(cgi, "guestbook.db" + suffix), "w") as f:
+                f.write("a visitor's row being written\n")
         for name in ("KESTRELON.LOG", "test.txt", "chart.gif", "hello.clp"):
             if not os.path.exists(os.path.join(cgi, name)):
                 print("the site has no %s (requests gave %s)" % (name, made))
@@ -51,7 +55,9 @@ def main():
         refused = ["KESTRELON.LOG", "kestrelon.log", "Kestrelon.Log", "KESTRELON%2ELOG", "test.txt", "TEST.TXT",
                    "hello.clp", "HELLO.CLP", "Hello.Clp", "tables.clp", "site.db", "SITE.DB",
                    "kestrelon.conf", "KESTRELON.CONF", "MAPI32.DLL", "mapi32.dll",
-                   "kestrelon-sqlite.so", "KESTRELON-SQLITE.SO"]
+                   "kestrelon-sqlite.so", "KESTRELON-SQLITE.SO",
+                   "guestbook.db-journal", "GUESTBOOK.DB-JOURNAL", "guestbook.db-wal", "guestbook.db-WAL",
+                   "guestbook.db-shm", "Guestbook.Db-Shm"]
         failures = []
         for name in refused:
             got = status(base + "/cgi-bin/" + name)

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""A picture that a request saves again and again while a visitor reads it: every
+read finds a whole GIF (the old picture or the new one), never an empty or a
+cut file, and no file is left beside it.
+
+  tests/cgi/image_whole.py --program build/kestrelon
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+SAVES = 300
+RULES = """(defrule draw
+  =>
+  (BeginImage 400 300 pic)
+  (MakeColor pic 255 255 255)
+  (MakeColor pic 200 30 30)
+  (loop-for-count (?i 1 %d) do
+    (DrawLine pic 0 (mod ?i 300) 399 (mod (* 7 ?i) 300) 1)
+    (SaveImage "pic.gif" pic))
+  (printout wclips "saved" crlf))
+""" % SAVES
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="kimage-")
+    try:
+        with open(os.path.join(work, "draw.clp"), "w") as f:
+            f.write(RULES)
+        picture = os.path.join(work, "pic.gif")
+        bad = []
+        reads = [0]
+        done = threading.Event()
+
+        def read():
+            while not done.is_set():
+                try:
+                    with open(picture, "rb") as f:
+                        data = f.read()
+                except FileNotFoundError:
+                    continue
+                reads[0] += 1
+                if not (data.startswith(b"GIF8") and data.endswith(b";")):
+                    bad.append(len(data))
+
+        reader = threading.Thread(target=read)
+        reader.start()
+        try:
+            ran = subprocess.run([os.path.abspath(args.program)], cwd=work,
+                                 env={"REQUEST_METHOD": "GET", "QUERY_STRING": "prog_name=draw.clp"},
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 timeout=120)
+        finally:
+            done.set()
+            reader.join()
+        failures = []
+        if b"saved" not in ran.stdout or b"Error" in ran.stdout:
+            failures.append("the request gave %r" % ran.stdout[-300:])
+        if bad:
+            failures.append("%d of %d reads found no whole GIF (sizes %r)" % (len(bad), reads[0], sorted(set(bad))[:10]))
+        left = sorted(set(os.listdir(work)) - {"draw.clp", "pic.gif", "KESTRELON.LOG", "test.txt"})
+        if left:
+            failures.append("files left beside the picture: %r" % left)
+        for failure in failures:
+            print("FAIL " + failure)
+        print("image_whole: %d reads during %d saves" % (reads[0], SAVES))
+        return 1 if failures else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
