@@ -18,6 +18,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "tables"))
 
+import cgicase  # noqa: E402
 from cgicase import for_build, strip_stamps  # noqa: E402
 
 
@@ -123,6 +124,7 @@ def main():
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     build = build_of(program)
+    cgicase.PROGRAM = program
     table = importlib.import_module(args.table)
     ran = failed = 0
     for case in table.CASES:
