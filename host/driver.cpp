@@ -41,6 +41,17 @@ void quotetopercent(std::string &text) {
     if (c == '"') c = '%';
 }
 
+std::FILE *openForReading(const std::string &name, const char *mode) {
+  std::FILE *file = std::fopen(name.c_str(), mode);
+  if (!file) return nullptr;
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
 namespace {
 
 bool hasParentStep(const std::string &name) {

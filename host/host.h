@@ -5,6 +5,7 @@
 #ifndef KESTRELON_HOST_HOST_H
 #define KESTRELON_HOST_HOST_H
 
+#include <cstdio>
 #include <string>
 
 #include "host/args.h"
@@ -39,6 +40,11 @@ int getEnvValue(const char *name, char *value);
 bool environmentHas(const char *name);
 char *quotetopercent(char *text);
 void quotetopercent(std::string &text);
+
+// Opens a file that a rule names for reading (mode "r" or "rb"). Null when it
+// cannot be opened or is a directory, which opens but holds nothing to read:
+// callers report both as a file that cannot be opened.
+std::FILE *openForReading(const std::string &name, const char *mode);
 
 // Writes "<", ">", "&" and the double quote as their character references, for
 // copies of outside texts in the system's own messages.
