@@ -6,6 +6,7 @@
 #ifndef KESTRELON_BASE_BASE_H
 #define KESTRELON_BASE_BASE_H
 
+#include <cstdio>
 #include <string>
 
 #include "base/args.h"
@@ -42,6 +43,11 @@ int getEnvValue(const char *name, char *value);
 bool environmentHas(const char *name);
 char *quotetopercent(char *text);
 void quotetopercent(std::string &text);
+
+// Opens a file that a rule names for reading (mode "r" or "rb"). Null when it
+// cannot be opened or is a directory, which opens but holds nothing to read:
+// callers report both as a file that cannot be opened.
+std::FILE *openForReading(const std::string &name, const char *mode);
 
 // Writes "<", ">", "&" and the double quote as their character references, for
 // copies of outside texts in the system's own messages.

@@ -73,8 +73,9 @@ bool engineHoldsNumber(const std::string &word, bool integer) {
   return std::isfinite(std::strtod(word.c_str(), nullptr));
 }
 
+// A lone "=" opens a function call in a fact text, whatever follows it.
 bool isPlainWord(const std::string &word) {
-  if (!isPlainSymbol(word)) return false;
+  if (!isPlainSymbol(word) || word == "=") return false;
   bool integer = false;
   return !readsAsNumber(word, integer) || engineHoldsNumber(word, integer);
 }

@@ -27,10 +27,10 @@ void *assertQuoted(const std::string &text);
 // Fact texts from outside texts. quoteFactValue gives one string field: the text
 // in double quotes, a backslash before each double quote and backslash in it.
 // factWords gives one field per blank-separated word, joined by single blanks: a
-// plain symbol or a number that the engine can hold (a 64-bit integer, a finite
-// float) stays as it is, and every other word becomes a string field, so that no
-// word is ever read as a function call, a variable or a constraint, and no
-// number makes the engine warn of an overflow.
+// plain symbol other than a lone "=" or a number that the engine can hold (a
+// 64-bit integer, a finite float) stays as it is, and every other word becomes a
+// string field, so that no word is ever read as a function call, a variable or
+// a constraint, and no number makes the engine warn of an overflow.
 // isPlainSymbol: not empty, holding none of ( ) " ; & | ~ < nor a control
 // character, and not beginning with ? or $?.
 std::string quoteFactValue(const std::string &text);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -30,7 +31,7 @@ bool (*errorsSuppressed)() = nullptr;
 // file name ending in ".log": the log stays in the program's directory, and no
 // request can append lines to a rule file or any other file.
 bool isLogFileName(const std::string &name) {
-  return hasLogExtension(name) && name.find_first_of("/\\") == std::string::npos;
+  return hasExtension(name, ".log") && name.find_first_of("/\\") == std::string::npos;
 }
 
 // Ends a line that reached the log only in part: a line end appended when there
@@ -85,11 +86,14 @@ std::string logText(const std::string &text) {
   return out;
 }
 
-bool hasLogExtension(const std::string &name) {
-  if (name.size() < 4) return false;
-  const char *end = name.c_str() + name.size() - 4;
-  // ASCII letters only: setting the bit of value 32 makes them lower case.
-  return end[0] == '.' && (end[1] | 0x20) == 'l' && (end[2] | 0x20) == 'o' && (end[3] | 0x20) == 'g';
+bool hasExtension(const std::string &name, const char *extension) {
+  const size_t length = std::strlen(extension);
+  if (name.size() < length) return false;
+  // ASCII letters only, whatever the locale says of other bytes.
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (size_t i = 0; i < length; ++i)
+    if (lower(name[name.size() - length + i]) != lower(extension[i])) return false;
+  return true;
 }
 
 std::string logStamp(const std::tm *time) {

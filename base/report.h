@@ -26,8 +26,8 @@ void setLogFileFromRequest(const std::string &name);
 // "%0A"), so that no visitor's text can pose as a log line of its own.
 std::string logText(const std::string &text);
 
-// Whether a name ends in ".log", in any case.
-bool hasLogExtension(const std::string &name);
+// Whether a name ends in the extension (".log"), its ASCII letters in any case.
+bool hasExtension(const std::string &name, const char *extension);
 
 // The earlier build's time stamp of a log line; a time that could not be
 // broken down (null) gives a stamp of zeros.

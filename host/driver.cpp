@@ -33,13 +33,17 @@ bool hasParentStep(const std::string &name) {
   return false;
 }
 
+// The engine's loader skips any text that is not a construct and reads on to the
+// next "(defrule", so a file holding outside text (the log, the earlier build's
+// trace file, the settings file, a saved page or mail) would run whatever rule a
+// visitor wrote into it. Only a name ending in ".clp", in any case, is a rule file.
+//
 // A rule file comes from the request, so only a regular file inside the
-// program's directory (its subfolders included) is loaded. A log file is never
-// one: a visitor can write lines into it. A device, FIFO or socket would block
-// the process or read the request itself. Anything refused here fails as a file
-// that cannot be opened.
+// program's directory (its subfolders included) whose name marks it as a rule
+// file is loaded. A device, FIFO or socket would block the process or read the
+// request itself. Anything refused here fails as a file that cannot be opened.
 bool isLoadableRuleFile(const std::string &name) {
-  if (name.empty() || name[0] == '/' || hasParentStep(name) || hasLogExtension(name)) return false;
+  if (!hasExtension(name, ".clp") || name[0] == '/' || hasParentStep(name)) return false;
   struct stat status;
   return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }

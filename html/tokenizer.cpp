@@ -368,8 +368,9 @@ class Reader {
         out += quoteFactValue(content);
         out += " end ";
       } else {
-        out += pair.name == "name" ? "(hname" : "(" + pair.name;
-        out += ' ';
+        // "(hname" takes its value with no blank between, as the instance text
+        // always had it; the engine reads both forms alike.
+        out += pair.name == "name" ? "(hname" : "(" + pair.name + " ";
         out += quoteFactValue(content);
         out += ") ";
       }

@@ -81,7 +81,7 @@ void EditGIF() {
   std::string fileName, name;
   if (!argTextGiven(1, fileName) || !argTextGiven(2, name)) return;
   if (!loadGdLibrary()) return pagePrint(noGdLibrary);
-  std::FILE *file = std::fopen(fileName.c_str(), "rb");
+  std::FILE *file = openForReading(fileName, "rb");
   if (!file) {
     // Two pieces with nothing between them and no line end; the earlier build
     // leaves the file name out.

@@ -55,7 +55,7 @@ void HTMLWrite() {
 void DumpFile() {
   if (!countIs(engine::Count::exactly, 1, dumpFileUsage, pagePrint)) return;
   std::string name = argText(1);
-  std::FILE *file = std::fopen(name.c_str(), "r");
+  std::FILE *file = openForReading(name, "r");
   if (!file) {
     // The name may come from the request: it is written as text, not markup.
     pagePrint("\n<hr>Unable to open the file " + escapeMarkup(name) + ".<hr>\n");

@@ -5,6 +5,10 @@ import re
 HEADER = "Content-Type: text/html\n"
 FOOTER = "\n</BODY>\n</HTML>\n"
 
+# The program under test, set by the runner: a fixture may run a first request of
+# its own (the builds sit side by side).
+PROGRAM = None
+
 DEFAULT_BODY = ('<BODY  bgcolor="#000000" text="#FFFFFF" alink="#0000FF" '
                 'vlink="#00FF00" link="#666666">')
 

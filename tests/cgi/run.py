@@ -21,6 +21,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "tables"))
 
+import cgicase  # noqa: E402
 from cgicase import for_build, strip_stamps  # noqa: E402
 
 
@@ -178,6 +179,7 @@ def main():
         parser.error("--program and --table are needed to run cases")
     program = os.path.abspath(args.program)
     build = build_of(program)
+    cgicase.PROGRAM = program
     table = importlib.import_module(args.table)
     ran = failed = 0
     for case in table.CASES:

@@ -2,6 +2,7 @@
 environment values (one field per word, never an expression), AddChar."""
 
 import os
+import re
 
 from cgicase import GET, HEADER, SHOW_FACTS, Case, facts_listing
 from enginetext import missing_function
@@ -30,6 +31,17 @@ UA_ATTACK = 'Mozilla/5.0 (remove "victim.txt") (assert (pwned))'
 UA_FIELDS = 'Mozilla/5.0 "(remove" ""victim.txt")" "(assert" "(pwned))"'
 ODD_WORDS = "?x $?y a;b ~c d|e f&g <h> back\\slash [i] 12 1.5"
 ODD_FIELDS = '"?x" "$?y" "a;b" "~c" "d|e" "f&g" "<h>" back\\slash [i] 12 1.5'
+
+# Every word of one and two printable characters that the engine reads as no
+# number (numbers arrive as their value); each is printed back between bars.
+SHORT_WORDS = " ".join(w for w in [chr(a) for a in range(33, 127)]
+                       + [chr(a) + chr(b) for a in range(33, 127) for b in range(33, 127)]
+                       if not re.fullmatch(r"[+-]?(\d+\.?\d*|\.\d+)", w))
+WORDS_SHOWN = "|" + "|".join(SHORT_WORDS.split(" ")) + "|\n"
+# The request's own fact of V holds the whole value as one string: left out here.
+SHOW_WORDS = ("(defrule show-words (declare (salience -10))"
+              " (or (V $?words&:(> (length$ ?words) 1)) (COOKIEV $?words)) =>"
+              ' (printout wclips "|") (foreach ?w ?words (printout wclips (str-cat ?w) "|")) (printout wclips crlf))\n')
 
 CASES = [
     # Header texts: each cookie on a header line of its own, the title ends the block.
@@ -87,6 +99,14 @@ CASES += [
                files_in={"victim.txt": "still here\n"}, files={"victim.txt": "still here\n"}),
     facts_case("words that are no plain symbol or number become string fields",
                '(AssertEnvironmentVar "V")', {"V": ODD_WORDS}, ["(V %s)" % ODD_FIELDS]),
+    facts_case("a lone = is a string field and the rule goes on",
+               '(AssertEnvironmentVar "HTTP_X_NOTE") (AssertCookie "HTTP_X_NOTE" "HTTP_X_NOTE") (Title "T") ' + AFTER,
+               {"HTTP_X_NOTE": "a = b"}, ['(HTTP_X_NOTE a "=" b)', '(COOKIEHTTP_X_NOTE a "=" b)'],
+               header="Set-Cookie: COOKIEHTTP_X_NOTE=a = b" + T + "|after|"),
+    rules_case("every word of one or two characters arrives as one field with its text",
+               "(AssertEnvironmentVar \"V\") (AssertCookie \"V\" \"V\") (Title \"T\")",
+               "Set-Cookie: COOKIEV=" + SHORT_WORDS + T + WORDS_SHOWN * 2,
+               env={"V": SHORT_WORDS}, extra_rules=SHOW_WORDS),
     facts_case("a variable name holding a function call runs nothing",
                '(AssertEnvironmentVar "X (assert (pwned))")', {}, ['(X "(assert" "(pwned))" NULL)']),
 

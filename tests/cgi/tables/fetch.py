@@ -176,6 +176,9 @@ CASES = [
     fetch_case("a save file in a missing folder: Error Opening Savefile, 91, no session",
                '"%s/ok" "no/such/a.txt"' % B, 91, fact="(Error Opening Savefile no/such/a.txt)",
                log=["b", "(Error Opening Savefile no/such/a.txt)"]),
+    fetch_case("a lone = in the save file name is a string field of its fact",
+               '"%s/ok" "no/such = a.txt"' % B, 91, fact='(Error Opening Savefile no/such "=" a.txt)',
+               log=["b", '(Error Opening Savefile no/such "=" a.txt)']),
     # Argument counts.
     fetch_case("five arguments: the usage text, 0, nothing else", '"%s/ok" "a.txt" 80 1 x' % B, 0,
                before="(GetWebPage <URL> <save-file | PARSE> <port> <detailed progress report> "

@@ -203,6 +203,13 @@ CASES = [
               + class_not_found("p") + syntax_error("make-instance") + root("p0"),
               log={"current": "",
                    "earlier": "p1\nError on make instance\n(p0 of p (children [text1]) ) \n\np2\n"}),
+    # The attribute piece of name is "(hname" with the value right after it; the
+    # earlier build's log shows the text of a refused instance.
+    instances("the name attribute's piece has no blank before its value", '<p name="top">Hi</p>', [TEXT],
+              inst("text1", "text", "parent [p0]", 'words "Hi"')
+              + class_not_found("p") + syntax_error("make-instance") + root("p0"),
+              log={"current": "",
+                   "earlier": 'p1\nError on make instance\n(p0 of p (hname"top") (children [text1]) ) \n\np2\n'}),
     run("without a file argument: the error page and result 0",
         '(defrule r => (printout wclips "result " (ImportHTML) crlf))\n', None,
         stdout=both(lambda b: page("result <html><head><title>Error</title></head><body>"

@@ -371,6 +371,10 @@ CASES = [
              "Error opening graphics file"
              "Error: BeginImage should called with the x and y size of the image plus the image's name.\n"),
               files={"a.gif": None}),
+    rule_case("a directory is a file that cannot be opened and adds no image",
+              rules('(EditImage "dir.gif" a)', '(SaveImage "a.gif" a)'), files_in={"dir.gif/in.gif": FIXTURE},
+              body=by_build("Error opening graphics filedir.gif", "Error opening graphics file"),
+              files={"a.gif": None}),
     rule_case("a file that cannot be created or written is reported; an old file is replaced",
               rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "nodir/a.gif" a)',
                     '(SaveImage "/dev/full" a)', '(SaveImage "old.gif" a)'), files_in={"old.gif": "not a picture"},

@@ -4,7 +4,9 @@ texts from the request, numbers the engine cannot hold, fields that stand in for
 derived facts. The file "sentinel" beside the program must survive every one."""
 
 import os
+import subprocess
 
+import cgicase
 from cgicase import FOOTER, GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, facts_listing, page
 
 SENTINEL = {"sentinel": "keep\n"}
@@ -117,7 +119,7 @@ def refused(name, query_name=None, files_in=None, log_before=""):
     return Case("prog_name %r is refused" % name, GET("prog_name=" + (query_name or name)),
                 dict(SENTINEL, **(files_in or {})), status={"current": 66, "earlier": 0},
                 stdout={"current": HEADER + shown, "earlier": page(shown)},
-                log=log_before + shown + "\n", files=SENTINEL)
+                log=log_before + "\n\nError loading |%s|\n\n" % log_text(name), files=SENTINEL)
 
 
 def fifo(path):
@@ -142,6 +144,48 @@ CASES += [
     refused("fifo.clp", files_in={"fifo.clp": fifo}),
     refused("stdin.clp", files_in={"stdin.clp": link_to("/dev/stdin")}),
     refused("null.clp", files_in={"null.clp": link_to("/dev/null")}),
+]
+
+
+# Only a name ending in ".clp" is a rule file: the engine's loader skips text that
+# is no construct and reads on to the next "(defrule", so any file that holds a
+# visitor's text would run the visitor's rule.
+VISITOR_RULE = '(defrule p => (remove sentinel) (printout wclips "PWNED"))'
+DUMPING_FORM = ('(defrule show => (Title "t") (BeginForm "/cgi-bin/kestrelon3" "dump.clp")'
+                ' (EndForm "Go" "NORESET" dump))\n')
+
+
+def trace_file_attack(path):
+    """The first request of the attack, to the earlier build: a form of a program
+    that dumps its facts, with two fields of rule code, leaves them in test.txt."""
+    body = ("prog_name=dump.clp&a=" + percent(VISITOR_RULE) + "&b=" + percent(VISITOR_RULE)).encode()
+    earlier = os.path.join(os.path.dirname(cgicase.PROGRAM), "kestrelon3")
+    subprocess.run([earlier], cwd=os.path.dirname(path), input=body, stdout=subprocess.DEVNULL, check=True,
+                   env={"REQUEST_METHOD": "POST", "CONTENT_TYPE": "application/x-www-form-urlencoded",
+                        "CONTENT_LENGTH": str(len(body))})
+    with open(path, encoding="latin-1") as f:
+        assert "(defrule p" in f.read(), "the first request left no rule code in test.txt"
+
+
+CASES += [
+    refused("test.txt", files_in={"dump.clp": DUMPING_FORM, "test.txt": trace_file_attack}),
+    refused("kestrelon.conf", files_in={"kestrelon.conf": "mail.password = %s\n" % VISITOR_RULE}),
+    refused("note.txt", files_in={"note.txt": VISITOR_RULE + "\n"}),
+    refused("saved.html", files_in={"saved.html": "<p>" + VISITOR_RULE + "</p>\n"}),
+    refused("mail/new/1.host", files_in={"mail/new/1.host": "Subject: hi\n\n" + VISITOR_RULE + "\n"}),
+    refused("r.clp.txt", files_in={"r.clp.txt": VISITOR_RULE}),
+    refused("r.clpx", files_in={"r.clpx": VISITOR_RULE}),
+    refused("r.cl", files_in={"r.cl": VISITOR_RULE}),
+    refused("clp", files_in={"clp": VISITOR_RULE}),
+    refused("r.clp ", query_name="r.clp+", files_in={"r.clp ": VISITOR_RULE}),
+    refused("r.clp\x0e", query_name="r.clp%0E", files_in={"r.clp\x0e": VISITOR_RULE}),
+    refused("r\x0eclp", query_name="r%0Eclp", files_in={"r\x0eclp": VISITOR_RULE}),
+] + [
+    Case("rule file name %r loads" % name, GET("prog_name=" + name),
+         {name: '(defrule r => (printout wclips "ran" crlf))\n'}, stdout=page("ran\n"))
+    for name in ["HELLO.CLP", "r.Clp", "r.cLP"]
+]
+CASES += [
     # Rule files in subfolders still load, and so do names that merely hold dots.
     Case("a rule file in a subfolder loads", GET("prog_name=sub/r.clp"),
          dict(SENTINEL, **{"sub/r.clp": '(defrule r => (printout wclips "ran" crlf))\n'}), stdout=page("ran\n")),

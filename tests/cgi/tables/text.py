@@ -50,6 +50,8 @@ CASES = [
     page_case("DumpFile of an empty file writes nothing", '(DumpFile "d.txt")', SECOND, files_in={"d.txt": ""}),
     page_case("DumpFile of a missing file", '(DumpFile "nope.txt")',
               "\n<hr>Unable to open the file nope.txt.<hr>\n" + SECOND),
+    page_case("DumpFile of a directory: a file that cannot be opened", '(DumpFile "dir")',
+              "\n<hr>Unable to open the file dir.<hr>\n" + SECOND, files_in={"dir/d.txt": "x\n"}),
     # The name may come from a form: the message writes it as text.
     page_case("DumpFile of a missing file whose name holds markup", '(DumpFile "<i>\\"x\\"&.txt")',
               "\n<hr>Unable to open the file &lt;i&gt;&quot;x&quot;&amp;.txt.<hr>\n" + SECOND),
