@@ -2,6 +2,7 @@
 #include "platform/dao/dao.h"
 
 #include "platform/dao/sqlitelib.h"
+#include "platform/settings/settings.h"
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,10 @@ namespace {
 bool engineStarted = false;
 std::vector<CDaoDatabase *> openDatabases;
 
+// How long a statement waits for another connection's lock before it fails
+// with 3218: the settings file's dao.busy_timeout, read when SQLite starts.
+int busyMilliseconds = 10000;
+
 // SQLite itself, its library opened and started, comes with the first database
 // opened, so that a request that opens none pays nothing for it. URI names are switched off before it starts,
 // so that a database name is always a plain file path whatever SQLite was
@@ -23,8 +28,24 @@ void startEngine() {
   if (!sqliteLibrary()) AfxThrowDaoException(3000, "the database engine could not start");
   sqlite().config(SQLITE_CONFIG_URI, 0);
   if (sqlite().initialize() != SQLITE_OK) AfxThrowDaoException(3000, "the database engine could not start");
+  busyMilliseconds = static_cast<int>(settings::seconds(settings::load(), "dao.busy_timeout", 10) * 1000);
   engineStarted = true;
 }
+
+// One SQLite connection per database file, shared by every database object
+// open on that file: two handles on one file then see each other's changes at
+// once, and a table walked on one never locks out a write through the other,
+// as two connections would (the walk's read lock would block the write for as
+// long as the walk lasts). The file's journal mode stays as it is, so that
+// other programs open it as they always have.
+struct Connection {
+  sqlite3 *db;
+  dev_t device;
+  ino_t inode;
+  bool readOnly;
+  int users;
+};
+std::vector<Connection> connections;
 
 // ATTACH would let a statement open (and create) any other file.
 int authorize(void *, int action, const char *, const char *, const char *, const char *) {
@@ -70,6 +91,52 @@ bool isTable(sqlite3 *db, const std::string &name) {
   bool found = sqlite().step(stmt) == SQLITE_ROW;
   sqlite().finalize(stmt);
   return found;
+}
+
+// The connection to the file, opened with its schema read when no database
+// object holds one yet. A file that SQLite cannot open is 3051; one that is no
+// database (or is damaged where the schema lies) 3343; a lock that outlasts
+// the busy wait 3218, like the same lock at any later statement.
+sqlite3 *connectionFor(const std::string &name, const struct stat &status, bool readOnly) {
+  for (Connection &connection : connections) {
+    if (connection.device == status.st_dev && connection.inode == status.st_ino && connection.readOnly == readOnly) {
+      ++connection.users;
+      return connection.db;
+    }
+  }
+  sqlite3 *db = nullptr;
+  int rc = sqlite().open_v2(name.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite().close(db);
+    AfxThrowDaoException(3051, name);
+  }
+  sqlite().db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite().set_authorizer(db, authorize, nullptr);
+  sqlite().busy_timeout(db, busyMilliseconds);
+  // Reading the schema tells a database file from any other file now, not at
+  // the first statement.
+  rc = sqlite().exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    CDaoException *error = (rc & 0xFF) == SQLITE_BUSY ? daoException(3218, sqlite().errmsg(db))
+                           : rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? daoException(3343, name)
+                                                                          : daoException(3051, name);
+    sqlite().close(db);
+    throw error;
+  }
+  connections.push_back(Connection{db, status.st_dev, status.st_ino, readOnly, 1});
+  return db;
+}
+
+// A database object lets go of its connection; the last one closes it.
+void releaseConnection(sqlite3 *db) {
+  for (auto at = connections.begin(); at != connections.end(); ++at) {
+    if (at->db != db) continue;
+    if (--at->users == 0) {
+      sqlite().close(db);
+      connections.erase(at);
+    }
+    return;
+  }
 }
 
 [[noreturn]] void notOpen() { throw new CDaoException(); }
@@ -142,22 +209,7 @@ void CDaoDatabase::Open(const char *path, bool, bool readOnly, const char *) {
   struct stat status;
   if (stat(name.c_str(), &status) != 0) AfxThrowDaoException(errno == ENOENT ? 3024 : 3051, name);
   if (!S_ISREG(status.st_mode)) AfxThrowDaoException(3044, name);
-  sqlite3 *db = nullptr;
-  int rc = sqlite().open_v2(name.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite().close(db);
-    AfxThrowDaoException(3051, name);
-  }
-  sqlite().db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-  sqlite().set_authorizer(db, authorize, nullptr);
-  // Reading the schema tells a database file from any other file now, not at
-  // the first statement.
-  rc = sqlite().exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite().close(db);
-    AfxThrowDaoException(rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? 3343 : 3051, name);
-  }
-  db_ = db;
+  db_ = connectionFor(name, status, readOnly);
   path_ = name;
   openDatabases.push_back(this);
 }
@@ -167,7 +219,7 @@ void CDaoDatabase::Close() {
   std::vector<CDaoDatabaseObject *> objects;
   objects.swap(objects_);
   for (CDaoDatabaseObject *object : objects) object->closeWithDatabase();
-  sqlite().close(db_);
+  releaseConnection(db_);
   db_ = nullptr;
   openDatabases.erase(std::remove(openDatabases.begin(), openDatabases.end(), this), openDatabases.end());
 }
@@ -184,7 +236,7 @@ sqlite3_stmt *CDaoDatabase::prepare(const std::string &sql) {
   const char *tail = nullptr;
   int rc = sqlite().prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, &tail);
   if (rc != SQLITE_OK) {
-    CDaoException *error = errorFor(rc, sql);
+    CDaoException *error = errorFor(rc);
     sqlite().finalize(stmt);
     throw error;
   }
@@ -265,7 +317,7 @@ void CDaoRecordset::step() {
     sqlite().reset(stmt_);  // releases the file's read lock at the end of the rows
     return;
   }
-  CDaoException *error = database_->errorFor(rc, name_);
+  CDaoException *error = database_->errorFor(rc);
   Close();
   throw error;
 }
@@ -364,7 +416,7 @@ void CDaoRecordset::Update() {
   sqlite().bind_int64(update, parameter, sqlite().column_int64(stmt_, 0));
   int rc = sqlite().step(update);
   if (rc != SQLITE_DONE) {
-    CDaoException *error = database_->errorFor(rc, table_);
+    CDaoException *error = database_->errorFor(rc);
     sqlite().finalize(update);
     pending_.clear();
     throw error;
@@ -394,7 +446,7 @@ void CDaoQueryDef::Execute(int) {
   if (sqlite().column_count(stmt_) > 0) AfxThrowDaoException(3065);
   int rc = sqlite().step(stmt_);
   if (rc != SQLITE_DONE) {
-    CDaoException *error = database_->errorFor(rc, sqlite().sql(stmt_));
+    CDaoException *error = database_->errorFor(rc);
     sqlite().reset(stmt_);
     throw error;
   }
@@ -429,7 +481,7 @@ void CDaoTableDef::Open(const char *name) {
     fields_.push_back(field);
   }
   if (rc != SQLITE_DONE) {
-    CDaoException *error = database_->errorFor(rc, table);
+    CDaoException *error = database_->errorFor(rc);
     sqlite().finalize(stmt);
     throw error;
   }
