@@ -2,20 +2,22 @@
 #include "platform/dao/dao.h"
 
 #include "platform/dao/sqlitelib.h"
+#include "platform/settings/settings.h"
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
 bool engineStarted = false;
 std::vector<CDaoDatabase *> openDatabases;
+
+// How long a statement waits for another connection's lock before it fails
+// with 3218: the settings file's dao.busy_timeout, read when SQLite starts.
+int busyMilliseconds = 10000;
 
 // SQLite itself, its library opened and started, comes with the first database
 // opened, so that a request that opens none pays nothing for it. URI names are switched off before it starts,
@@ -26,8 +28,24 @@ void startEngine() {
   if (!sqliteLibrary()) AfxThrowDaoException(3000, "the database engine could not start");
   sqlite().config(SQLITE_CONFIG_URI, 0);
   if (sqlite().initialize() != SQLITE_OK) AfxThrowDaoException(3000, "the database engine could not start");
+  busyMilliseconds = static_cast<int>(settings::seconds(settings::load(), "dao.busy_timeout", 10) * 1000);
   engineStarted = true;
 }
+
+// One SQLite connection per database file, shared by every database object
+// open on that file: two handles on one file then see each other's changes at
+// once, and a table walked on one never locks out a write through the other,
+// as two connections would (the walk's read lock would block the write for as
+// long as the walk lasts). The file's journal mode stays as it is, so that
+// other programs open it as they always have.
+struct Connection {
+  sqlite3 *db;
+  dev_t device;
+  ino_t inode;
+  bool readOnly;
+  int users;
+};
+std::vector<Connection> connections;
 
 // ATTACH would let a statement open (and create) any other file.
 int authorize(void *, int action, const char *, const char *, const char *, const char *) {
@@ -61,129 +79,6 @@ std::string quotedName(const std::string &name) {
   return out + "\"";
 }
 
-std::string columnText(sqlite3_stmt *stmt, int column) {
-  const unsigned char *text = sqlite().column_text(stmt, column);
-  return text ? std::string(reinterpret_cast<const char *>(text), static_cast<size_t>(sqlite().column_bytes(stmt, column)))
-              : std::string();
-}
-
-COleVariant textVariant(std::string text) {
-  COleVariant value;
-  value.vt = VT_BSTR;
-  value.text = std::move(text);
-  return value;
-}
-
-// The bytes of a value (a text's too) as an array of bytes.
-COleVariant bytesVariant(sqlite3_stmt *stmt, int column) {
-  COleVariant value;
-  value.vt = VT_ARRAY | VT_UI1;
-  const void *bytes = sqlite().column_blob(stmt, column);
-  value.text.assign(static_cast<const char *>(bytes), bytes ? static_cast<size_t>(sqlite().column_bytes(stmt, column)) : 0);
-  return value;
-}
-
-// A value as the storage class it has in the file: what an expression column,
-// or a value that does not fit its column's DAO type, comes back as. An
-// integer too wide for a DAO Long keeps its exact digits, as text.
-COleVariant storedValue(sqlite3_stmt *stmt, int column) {
-  COleVariant value;
-  switch (sqlite().column_type(stmt, column)) {
-    case SQLITE_NULL: value.vt = VT_NULL; return value;
-    case SQLITE_INTEGER: {
-      sqlite3_int64 number = sqlite().column_int64(stmt, column);
-      if (number < INT32_MIN || number > INT32_MAX) return textVariant(columnText(stmt, column));
-      value.vt = VT_I4;
-      value.lVal = static_cast<int32_t>(number);
-      return value;
-    }
-    case SQLITE_FLOAT:
-      value.vt = VT_R8;
-      value.dblVal = sqlite().column_double(stmt, column);
-      return value;
-    case SQLITE_BLOB: return bytesVariant(stmt, column);
-    default: return textVariant(columnText(stmt, column));
-  }
-}
-
-bool isNumber(int storage) { return storage == SQLITE_INTEGER || storage == SQLITE_FLOAT; }
-
-// A value as its column's DAO type gives it.
-COleVariant fieldValue(sqlite3_stmt *stmt, int column, short type) {
-  int storage = sqlite().column_type(stmt, column);
-  if (storage == SQLITE_NULL) return storedValue(stmt, column);
-  COleVariant value;
-  sqlite3_int64 number = sqlite().column_int64(stmt, column);
-  switch (type) {
-    case dbBoolean:
-      if (!isNumber(storage)) break;
-      value.vt = VT_BOOL;
-      value.boolVal = sqlite().column_double(stmt, column) != 0 ? -1 : 0;
-      return value;
-    case dbByte:
-      if (storage != SQLITE_INTEGER || number < 0 || number > 255) break;
-      value.vt = VT_UI1;
-      value.bVal = static_cast<uint8_t>(number);
-      return value;
-    case dbInteger:
-      if (storage != SQLITE_INTEGER || number < INT16_MIN || number > INT16_MAX) break;
-      value.vt = VT_I2;
-      value.iVal = static_cast<int16_t>(number);
-      return value;
-    case dbLong: break;  // the stored integer is a Long when it fits one
-    case dbCurrency: {
-      // A stored real is read at the four decimals of a currency, never in
-      // exponent form; integers and texts are read as their exact digits.
-      std::string digits;
-      if (storage == SQLITE_FLOAT) {
-        char room[64];
-        double real = sqlite().column_double(stmt, column);
-        if (!(real > -9.2e14 && real < 9.2e14)) break;
-        std::snprintf(room, sizeof room, "%.4f", real);
-        digits = room;
-      } else if (storage != SQLITE_BLOB) {
-        digits = columnText(stmt, column);
-      }
-      if (digits.empty() || !COleCurrency::parse(digits, value.cyVal)) break;
-      value.vt = VT_CY;
-      return value;
-    }
-    case dbSingle:
-      if (!isNumber(storage)) break;
-      value.vt = VT_R4;
-      value.fltVal = static_cast<float>(sqlite().column_double(stmt, column));
-      return value;
-    case dbDouble:
-      if (!isNumber(storage)) break;
-      value.vt = VT_R8;
-      value.dblVal = sqlite().column_double(stmt, column);
-      return value;
-    case dbDate:
-      if (storage != SQLITE_TEXT || !COleDateTime::parseIso(columnText(stmt, column), value.date)) break;
-      value.vt = VT_DATE;
-      return value;
-    case dbText:
-    case dbMemo:
-    case dbGUID:
-      if (storage == SQLITE_BLOB) break;
-      return textVariant(columnText(stmt, column));
-    case dbBinary:
-    case dbLongBinary: return bytesVariant(stmt, column);
-    default: break;
-  }
-  return storedValue(stmt, column);
-}
-
-bool parseInteger(const std::string &text, long long low, long long high, long long &number) {
-  if (text.empty()) return false;
-  errno = 0;
-  char *end = nullptr;
-  number = std::strtoll(text.c_str(), &end, 10);
-  return errno == 0 && *end == '\0' && number >= low && number <= high;
-}
-
-bool equalsIgnoringCase(const std::string &text, const char *word) { return upper(text) == word; }
-
 // Whether the name is that of a table (not a view), whose rows can be changed.
 bool isTable(sqlite3 *db, const std::string &name) {
   sqlite3_stmt *stmt = nullptr;
@@ -198,92 +93,49 @@ bool isTable(sqlite3 *db, const std::string &name) {
   return found;
 }
 
-// More significant digits than a real keeps: an amount with decimals is kept
-// by SQLite's numeric affinity as a real, so such an amount would be changed.
-bool keptExactly(CY amount) {
-  if (amount.int64 % 10000 == 0) return true;  // stored as an integer
-  std::string digits = COleCurrency(amount).Format();
-  size_t count = 0;
-  bool leading = true;
-  for (char c : digits) {
-    if (c < '0' || c > '9') continue;
-    if (leading && c == '0') continue;
-    leading = false;
-    ++count;
+// The connection to the file, opened with its schema read when no database
+// object holds one yet. A file that SQLite cannot open is 3051; one that is no
+// database (or is damaged where the schema lies) 3343; a lock that outlasts
+// the busy wait 3218, like the same lock at any later statement.
+sqlite3 *connectionFor(const std::string &name, const struct stat &status, bool readOnly) {
+  for (Connection &connection : connections) {
+    if (connection.device == status.st_dev && connection.inode == status.st_ino && connection.readOnly == readOnly) {
+      ++connection.users;
+      return connection.db;
+    }
   }
-  return count <= 15;
+  sqlite3 *db = nullptr;
+  int rc = sqlite().open_v2(name.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite().close(db);
+    AfxThrowDaoException(3051, name);
+  }
+  sqlite().db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite().set_authorizer(db, authorize, nullptr);
+  sqlite().busy_timeout(db, busyMilliseconds);
+  // Reading the schema tells a database file from any other file now, not at
+  // the first statement.
+  rc = sqlite().exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    CDaoException *error = (rc & 0xFF) == SQLITE_BUSY ? daoException(3218, sqlite().errmsg(db))
+                           : rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? daoException(3343, name)
+                                                                          : daoException(3051, name);
+    sqlite().close(db);
+    throw error;
+  }
+  connections.push_back(Connection{db, status.st_dev, status.st_ino, readOnly, 1});
+  return db;
 }
 
-// The text a rule gives a field, as a value of the field's type.
-COleVariant convertText(const std::string &text, short type) {
-  COleVariant value;
-  long long number = 0;
-  switch (type) {
-    case dbBoolean:
-      if (equalsIgnoringCase(text, "TRUE") || equalsIgnoringCase(text, "YES") || text == "-1" || text == "1")
-        value.boolVal = -1;
-      else if (equalsIgnoringCase(text, "FALSE") || equalsIgnoringCase(text, "NO") || text == "0")
-        value.boolVal = 0;
-      else
-        break;
-      value.vt = VT_BOOL;
-      return value;
-    case dbByte:
-    case dbInteger:
-    case dbLong: {
-      long long low = type == dbByte ? 0 : type == dbInteger ? INT16_MIN : INT32_MIN;
-      long long high = type == dbByte ? 255 : type == dbInteger ? INT16_MAX : INT32_MAX;
-      if (!parseInteger(text, low, high, number)) break;
-      value.vt = VT_I4;
-      value.lVal = static_cast<int32_t>(number);
-      return value;
+// A database object lets go of its connection; the last one closes it.
+void releaseConnection(sqlite3 *db) {
+  for (auto at = connections.begin(); at != connections.end(); ++at) {
+    if (at->db != db) continue;
+    if (--at->users == 0) {
+      sqlite().close(db);
+      connections.erase(at);
     }
-    case dbCurrency:
-      if (!COleCurrency::parse(text, value.cyVal)) break;
-      if (!keptExactly(value.cyVal)) AfxThrowDaoException(3349, text);
-      value.vt = VT_CY;
-      return value;
-    case dbSingle:
-    case dbDouble: {
-      char *end = nullptr;
-      double real = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0') break;
-      value.vt = VT_R8;
-      value.dblVal = real;
-      return value;
-    }
-    case dbDate:
-      if (!COleDateTime::parseIso(text, value.date)) break;
-      value.vt = VT_DATE;
-      return value;
-    case dbBinary:
-    case dbLongBinary:
-      value.vt = VT_ARRAY | VT_UI1;
-      value.text = text;
-      return value;
-    default: return textVariant(text);
-  }
-  AfxThrowDaoException(3421, text);
-}
-
-// Dates are written as ISO text and currency as its exact decimal text.
-int bindValue(sqlite3_stmt *stmt, int parameter, const COleVariant &value) {
-  switch (value.vt) {
-    case VT_NULL:
-    case VT_EMPTY: return sqlite().bind_null(stmt, parameter);
-    case VT_BOOL: return sqlite().bind_int(stmt, parameter, value.boolVal ? 1 : 0);
-    case VT_I4: return sqlite().bind_int(stmt, parameter, value.lVal);
-    case VT_R8: return sqlite().bind_double(stmt, parameter, value.dblVal);
-    case VT_CY:
-      // A whole amount is stored as an integer; any other as its decimal text,
-      // which a column of numeric affinity keeps as a real of 15 digits.
-      if (value.cyVal.int64 % 10000 == 0) return sqlite().bind_int64(stmt, parameter, value.cyVal.int64 / 10000);
-      return sqlite().bind_text(stmt, parameter, COleCurrency(value.cyVal).Format().c_str(), -1, SQLITE_TRANSIENT);
-    case VT_DATE: return sqlite().bind_text(stmt, parameter, COleDateTime(value.date).isoText().c_str(), -1, SQLITE_TRANSIENT);
-    case VT_ARRAY | VT_UI1:
-      return sqlite().bind_blob(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
-    default:
-      return sqlite().bind_text(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+    return;
   }
 }
 
@@ -357,22 +209,7 @@ void CDaoDatabase::Open(const char *path, bool, bool readOnly, const char *) {
   struct stat status;
   if (stat(name.c_str(), &status) != 0) AfxThrowDaoException(errno == ENOENT ? 3024 : 3051, name);
   if (!S_ISREG(status.st_mode)) AfxThrowDaoException(3044, name);
-  sqlite3 *db = nullptr;
-  int rc = sqlite().open_v2(name.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite().close(db);
-    AfxThrowDaoException(3051, name);
-  }
-  sqlite().db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-  sqlite().set_authorizer(db, authorize, nullptr);
-  // Reading the schema tells a database file from any other file now, not at
-  // the first statement.
-  rc = sqlite().exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite().close(db);
-    AfxThrowDaoException(rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? 3343 : 3051, name);
-  }
-  db_ = db;
+  db_ = connectionFor(name, status, readOnly);
   path_ = name;
   openDatabases.push_back(this);
 }
@@ -382,7 +219,7 @@ void CDaoDatabase::Close() {
   std::vector<CDaoDatabaseObject *> objects;
   objects.swap(objects_);
   for (CDaoDatabaseObject *object : objects) object->closeWithDatabase();
-  sqlite().close(db_);
+  releaseConnection(db_);
   db_ = nullptr;
   openDatabases.erase(std::remove(openDatabases.begin(), openDatabases.end(), this), openDatabases.end());
 }
@@ -399,7 +236,7 @@ sqlite3_stmt *CDaoDatabase::prepare(const std::string &sql) {
   const char *tail = nullptr;
   int rc = sqlite().prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, &tail);
   if (rc != SQLITE_OK) {
-    CDaoException *error = errorFor(rc, sql);
+    CDaoException *error = errorFor(rc);
     sqlite().finalize(stmt);
     throw error;
   }
@@ -480,7 +317,7 @@ void CDaoRecordset::step() {
     sqlite().reset(stmt_);  // releases the file's read lock at the end of the rows
     return;
   }
-  CDaoException *error = database_->errorFor(rc, name_);
+  CDaoException *error = database_->errorFor(rc);
   Close();
   throw error;
 }
@@ -579,7 +416,7 @@ void CDaoRecordset::Update() {
   sqlite().bind_int64(update, parameter, sqlite().column_int64(stmt_, 0));
   int rc = sqlite().step(update);
   if (rc != SQLITE_DONE) {
-    CDaoException *error = database_->errorFor(rc, table_);
+    CDaoException *error = database_->errorFor(rc);
     sqlite().finalize(update);
     pending_.clear();
     throw error;
@@ -587,21 +424,8 @@ void CDaoRecordset::Update() {
   sqlite().finalize(update);
   // The open statement still holds the row as it was read; the row as written
   // is what the recordset shows from now on.
-  for (auto &change : pending_) {
-    COleVariant shown = change.second;
-    short type = types_[static_cast<size_t>(change.first)];
-    if (shown.vt == VT_I4 && type == dbByte) {
-      shown.vt = VT_UI1;
-      shown.bVal = static_cast<uint8_t>(change.second.lVal);
-    } else if (shown.vt == VT_I4 && type == dbInteger) {
-      shown.vt = VT_I2;
-      shown.iVal = static_cast<int16_t>(change.second.lVal);
-    } else if (shown.vt == VT_R8 && type == dbSingle) {
-      shown.vt = VT_R4;
-      shown.fltVal = static_cast<float>(change.second.dblVal);
-    }
-    written_[change.first] = shown;
-  }
+  for (auto &change : pending_)
+    written_[change.first] = shownValue(change.second, types_[static_cast<size_t>(change.first)]);
   pending_.clear();
 }
 
@@ -622,7 +446,7 @@ void CDaoQueryDef::Execute(int) {
   if (sqlite().column_count(stmt_) > 0) AfxThrowDaoException(3065);
   int rc = sqlite().step(stmt_);
   if (rc != SQLITE_DONE) {
-    CDaoException *error = database_->errorFor(rc, sqlite().sql(stmt_));
+    CDaoException *error = database_->errorFor(rc);
     sqlite().reset(stmt_);
     throw error;
   }
@@ -657,7 +481,7 @@ void CDaoTableDef::Open(const char *name) {
     fields_.push_back(field);
   }
   if (rc != SQLITE_DONE) {
-    CDaoException *error = database_->errorFor(rc, table);
+    CDaoException *error = database_->errorFor(rc);
     sqlite().finalize(stmt);
     throw error;
   }

@@ -138,8 +138,9 @@ class CDaoDatabase {
   // For the classes of this layer: a prepared single statement, or a DAO error.
   sqlite3_stmt *prepare(const std::string &sql);
   // The DAO error for an SQLite result code; read before the statement that
-  // failed is released, while SQLite still holds its explanation.
-  CDaoException *errorFor(int resultCode, const std::string &context) const;
+  // failed is released, while SQLite still holds its explanation. A damaged
+  // file, or one that cannot be opened, is named by its path.
+  CDaoException *errorFor(int resultCode) const;
   sqlite3 *handle() const { return db_; }
   void attach(CDaoDatabaseObject *object);
   void detach(CDaoDatabaseObject *object);

@@ -79,7 +79,7 @@ CDaoException *daoException(long code, const std::string &detail) {
 
 void AfxThrowDaoException(long code, const std::string &detail) { throw daoException(code, detail); }
 
-CDaoException *CDaoDatabase::errorFor(int resultCode, const std::string &context) const {
+CDaoException *CDaoDatabase::errorFor(int resultCode) const {
   const char *message = db_ ? sqlite().errmsg(db_) : sqlite().errstr(resultCode);
   switch (resultCode & 0xFF) {
     case SQLITE_AUTH: return daoException(3033, message);
@@ -90,8 +90,8 @@ CDaoException *CDaoDatabase::errorFor(int resultCode, const std::string &context
     case SQLITE_FULL:
     case SQLITE_NOMEM: return daoException(3035);
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return daoException(3343, context);
-    case SQLITE_CANTOPEN: return daoException(3051, context);
+    case SQLITE_NOTADB: return daoException(3343, path_);
+    case SQLITE_CANTOPEN: return daoException(3051, path_);
     case SQLITE_ERROR:
       if (startsWith(message, "no such table: ")) return daoException(3078, message + 15);
       if (startsWith(message, "no such column: ") || startsWith(message, "no such function: "))

@@ -1,10 +1,18 @@
-// Currency and date values and their texts.
+// Currency and date values and their texts, and field values to and from
+// SQLite.
 #include "platform/dao/values.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
+
+#include "platform/dao/dao.h"
+#include "platform/dao/sqlitelib.h"
 
 namespace {
 
@@ -198,4 +206,247 @@ std::string COleDateTime::Format(const char *format) const {
   char room[256];
   size_t length = std::strftime(room, sizeof room, format, &broken);
   return std::string(room, length);
+}
+
+// Field values to and from SQLite: what a column holds as the variant of its
+// DAO field type, and a rule's text or a variant as the value written back.
+
+namespace {
+
+COleVariant textVariant(std::string text) {
+  COleVariant value;
+  value.vt = VT_BSTR;
+  value.text = std::move(text);
+  return value;
+}
+
+// The bytes of a value (a text's too) as an array of bytes.
+COleVariant bytesVariant(sqlite3_stmt *stmt, int column) {
+  COleVariant value;
+  value.vt = VT_ARRAY | VT_UI1;
+  const void *bytes = sqlite().column_blob(stmt, column);
+  value.text.assign(static_cast<const char *>(bytes), bytes ? static_cast<size_t>(sqlite().column_bytes(stmt, column)) : 0);
+  return value;
+}
+
+// A value as the storage class it has in the file: what an expression column,
+// or a value that does not fit its column's DAO type, comes back as. An
+// integer too wide for a DAO Long keeps its exact digits, as text.
+COleVariant storedValue(sqlite3_stmt *stmt, int column) {
+  COleVariant value;
+  switch (sqlite().column_type(stmt, column)) {
+    case SQLITE_NULL: value.vt = VT_NULL; return value;
+    case SQLITE_INTEGER: {
+      sqlite3_int64 number = sqlite().column_int64(stmt, column);
+      if (number < INT32_MIN || number > INT32_MAX) return textVariant(columnText(stmt, column));
+      value.vt = VT_I4;
+      value.lVal = static_cast<int32_t>(number);
+      return value;
+    }
+    case SQLITE_FLOAT:
+      value.vt = VT_R8;
+      value.dblVal = sqlite().column_double(stmt, column);
+      return value;
+    case SQLITE_BLOB: return bytesVariant(stmt, column);
+    default: return textVariant(columnText(stmt, column));
+  }
+}
+
+bool isNumber(int storage) { return storage == SQLITE_INTEGER || storage == SQLITE_FLOAT; }
+
+bool parseInteger(const std::string &text, long long low, long long high, long long &number) {
+  if (text.empty()) return false;
+  errno = 0;
+  char *end = nullptr;
+  number = std::strtoll(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0' && number >= low && number <= high;
+}
+
+bool equalsIgnoringCase(const std::string &text, const char *word) {
+  size_t length = std::strlen(word);
+  if (text.size() != length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(word[i])) return false;
+  return true;
+}
+
+
+// More significant digits than a real keeps: an amount with decimals is kept
+// by SQLite's numeric affinity as a real, so such an amount would be changed.
+bool keptExactly(CY amount) {
+  if (amount.int64 % 10000 == 0) return true;  // stored as an integer
+  std::string digits = COleCurrency(amount).Format();
+  size_t count = 0;
+  bool leading = true;
+  for (char c : digits) {
+    if (c < '0' || c > '9') continue;
+    if (leading && c == '0') continue;
+    leading = false;
+    ++count;
+  }
+  return count <= 15;
+}
+
+}  // namespace
+
+std::string columnText(sqlite3_stmt *stmt, int column) {
+  const unsigned char *text = sqlite().column_text(stmt, column);
+  return text ? std::string(reinterpret_cast<const char *>(text), static_cast<size_t>(sqlite().column_bytes(stmt, column)))
+              : std::string();
+}
+
+// A value as its column's DAO type gives it.
+COleVariant fieldValue(sqlite3_stmt *stmt, int column, short type) {
+  int storage = sqlite().column_type(stmt, column);
+  if (storage == SQLITE_NULL) return storedValue(stmt, column);
+  COleVariant value;
+  sqlite3_int64 number = sqlite().column_int64(stmt, column);
+  switch (type) {
+    case dbBoolean:
+      if (!isNumber(storage)) break;
+      value.vt = VT_BOOL;
+      value.boolVal = sqlite().column_double(stmt, column) != 0 ? -1 : 0;
+      return value;
+    case dbByte:
+      if (storage != SQLITE_INTEGER || number < 0 || number > 255) break;
+      value.vt = VT_UI1;
+      value.bVal = static_cast<uint8_t>(number);
+      return value;
+    case dbInteger:
+      if (storage != SQLITE_INTEGER || number < INT16_MIN || number > INT16_MAX) break;
+      value.vt = VT_I2;
+      value.iVal = static_cast<int16_t>(number);
+      return value;
+    case dbLong: break;  // the stored integer is a Long when it fits one
+    case dbCurrency: {
+      // A stored real is read at the four decimals of a currency, never in
+      // exponent form; integers and texts are read as their exact digits.
+      std::string digits;
+      if (storage == SQLITE_FLOAT) {
+        char room[64];
+        double real = sqlite().column_double(stmt, column);
+        if (!(real > -9.2e14 && real < 9.2e14)) break;
+        std::snprintf(room, sizeof room, "%.4f", real);
+        digits = room;
+      } else if (storage != SQLITE_BLOB) {
+        digits = columnText(stmt, column);
+      }
+      if (digits.empty() || !COleCurrency::parse(digits, value.cyVal)) break;
+      value.vt = VT_CY;
+      return value;
+    }
+    case dbSingle:
+      if (!isNumber(storage)) break;
+      value.vt = VT_R4;
+      value.fltVal = static_cast<float>(sqlite().column_double(stmt, column));
+      return value;
+    case dbDouble:
+      if (!isNumber(storage)) break;
+      value.vt = VT_R8;
+      value.dblVal = sqlite().column_double(stmt, column);
+      return value;
+    case dbDate:
+      if (storage != SQLITE_TEXT || !COleDateTime::parseIso(columnText(stmt, column), value.date)) break;
+      value.vt = VT_DATE;
+      return value;
+    case dbText:
+    case dbMemo:
+    case dbGUID:
+      if (storage == SQLITE_BLOB) break;
+      return textVariant(columnText(stmt, column));
+    case dbBinary:
+    case dbLongBinary: return bytesVariant(stmt, column);
+    default: break;
+  }
+  return storedValue(stmt, column);
+}
+
+// The text a rule gives a field, as a value of the field's type.
+COleVariant convertText(const std::string &text, short type) {
+  COleVariant value;
+  long long number = 0;
+  switch (type) {
+    case dbBoolean:
+      if (equalsIgnoringCase(text, "TRUE") || equalsIgnoringCase(text, "YES") || text == "-1" || text == "1")
+        value.boolVal = -1;
+      else if (equalsIgnoringCase(text, "FALSE") || equalsIgnoringCase(text, "NO") || text == "0")
+        value.boolVal = 0;
+      else
+        break;
+      value.vt = VT_BOOL;
+      return value;
+    case dbByte:
+    case dbInteger:
+    case dbLong: {
+      long long low = type == dbByte ? 0 : type == dbInteger ? INT16_MIN : INT32_MIN;
+      long long high = type == dbByte ? 255 : type == dbInteger ? INT16_MAX : INT32_MAX;
+      if (!parseInteger(text, low, high, number)) break;
+      value.vt = VT_I4;
+      value.lVal = static_cast<int32_t>(number);
+      return value;
+    }
+    case dbCurrency:
+      if (!COleCurrency::parse(text, value.cyVal)) break;
+      if (!keptExactly(value.cyVal)) AfxThrowDaoException(3349, text);
+      value.vt = VT_CY;
+      return value;
+    case dbSingle:
+    case dbDouble: {
+      char *end = nullptr;
+      double real = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0') break;
+      value.vt = VT_R8;
+      value.dblVal = real;
+      return value;
+    }
+    case dbDate:
+      if (!COleDateTime::parseIso(text, value.date)) break;
+      value.vt = VT_DATE;
+      return value;
+    case dbBinary:
+    case dbLongBinary:
+      value.vt = VT_ARRAY | VT_UI1;
+      value.text = text;
+      return value;
+    default: return textVariant(text);
+  }
+  AfxThrowDaoException(3421, text);
+}
+
+// Dates are written as ISO text and currency as its exact decimal text.
+int bindValue(sqlite3_stmt *stmt, int parameter, const COleVariant &value) {
+  switch (value.vt) {
+    case VT_NULL:
+    case VT_EMPTY: return sqlite().bind_null(stmt, parameter);
+    case VT_BOOL: return sqlite().bind_int(stmt, parameter, value.boolVal ? 1 : 0);
+    case VT_I4: return sqlite().bind_int(stmt, parameter, value.lVal);
+    case VT_R8: return sqlite().bind_double(stmt, parameter, value.dblVal);
+    case VT_CY:
+      // A whole amount is stored as an integer; any other as its decimal text,
+      // which a column of numeric affinity keeps as a real of 15 digits.
+      if (value.cyVal.int64 % 10000 == 0) return sqlite().bind_int64(stmt, parameter, value.cyVal.int64 / 10000);
+      return sqlite().bind_text(stmt, parameter, COleCurrency(value.cyVal).Format().c_str(), -1, SQLITE_TRANSIENT);
+    case VT_DATE: return sqlite().bind_text(stmt, parameter, COleDateTime(value.date).isoText().c_str(), -1, SQLITE_TRANSIENT);
+    case VT_ARRAY | VT_UI1:
+      return sqlite().bind_blob(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+    default:
+      return sqlite().bind_text(stmt, parameter, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+  }
+}
+
+// A value that Update wrote, as a recordset shows it when it reads the field:
+// numbers in the field type's own width.
+COleVariant shownValue(const COleVariant &written, short type) {
+  COleVariant shown = written;
+  if (shown.vt == VT_I4 && type == dbByte) {
+    shown.vt = VT_UI1;
+    shown.bVal = static_cast<uint8_t>(written.lVal);
+  } else if (shown.vt == VT_I4 && type == dbInteger) {
+    shown.vt = VT_I2;
+    shown.iVal = static_cast<int16_t>(written.lVal);
+  } else if (shown.vt == VT_R8 && type == dbSingle) {
+    shown.vt = VT_R4;
+    shown.fltVal = static_cast<float>(written.dblVal);
+  }
+  return shown;
 }

@@ -95,4 +95,21 @@ class COleVariant {
   std::string text;
 };
 
+// For the DAO classes of this layer: field values read from and written to
+// SQLite statements. Field types are the DAO codes of dao.h.
+struct sqlite3_stmt;
+
+// A column's text as SQLite gives it; empty for a null.
+std::string columnText(sqlite3_stmt *stmt, int column);
+// A column's value as its DAO field type gives it; a value that does not fit
+// the type, or a column of type 0, comes back as the type it is stored with.
+COleVariant fieldValue(sqlite3_stmt *stmt, int column, short type);
+// A rule's text for a field of the type; a text that does not convert is DAO
+// error 3421, an amount that the file cannot keep exactly 3349 (raised).
+COleVariant convertText(const std::string &text, short type);
+// Binds the value to a statement parameter; SQLite's result code.
+int bindValue(sqlite3_stmt *stmt, int parameter, const COleVariant &value);
+// A value that was written, as the recordset shows it for a field of the type.
+COleVariant shownValue(const COleVariant &written, short type);
+
 #endif

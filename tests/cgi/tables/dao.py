@@ -361,3 +361,37 @@ CASES += [
             OPEN + OPEN + '(OpenTable "Orders" 1) (CloseDatabase 0)' + show("(TableAtEnd 0)") + "(ReadRecord 0)",
             lines("0", ORDERS[0]), FILES),
 ]
+
+
+def damaged_file():
+    """An SQLite file whose schema reads well and whose table Big is damaged: every
+    page after the schema's and the table's root holds nothing but 0xFF bytes."""
+    data = bytearray(sqlite_file("PRAGMA page_size = 1024; CREATE TABLE Big (Id INTEGER, Pad TEXT);"
+                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                 "INSERT INTO Big SELECT i, printf('%0100d', i) FROM n;"))
+    data[2048:] = b"\xff" * (len(data) - 2048)
+    return bytes(data)
+
+
+def orders_hold(*ids):
+    def check(path):
+        connection = sqlite3.connect(path)
+        try:
+            got = [row[0] for row in connection.execute("SELECT Id FROM Orders ORDER BY Id")]
+        finally:
+            connection.close()
+        return None if got == list(ids) else "Orders holds %r" % (got,)
+    return check
+
+
+CASES += [
+    db_case("two handles on one file: a row written through one while a table is walked on the other",
+            OPEN + OPEN + '(OpenTable "Orders" 0) (ReadRecord 0)'
+            + show('(DoSQL 1 "INSERT INTO Orders VALUES (10, \'White\', NULL)")')
+            + '(NextRecord 0) (ReadRecord 0) (DAOAssertSQL 1 "SELECT Id FROM Orders WHERE Id = 10" new)',
+            lines("1", *ORDERS[:2], "(record new 10)"), FILES, files={"shop.db": orders_hold(7, 8, 9, 10)}),
+    db_case("a file damaged past its schema is named in the error, not the statement",
+            OPEN + show('(AssertTable 0 "SELECT Id FROM Big")') + show('(DAOAssertSQL 0 "SELECT Pad FROM Big" b)'),
+            then(dao_error("'shop.db' is not a database file.", 3343), "1\n",
+                 dao_error("'shop.db' is not a database file.", 3343), "1\n"), {"shop.db": damaged_file()}),
+]
