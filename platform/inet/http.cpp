@@ -9,7 +9,7 @@
 
 #include <strings.h>
 
-#include "platform/inet/curl.h"
+#include "platform/curl/curl.h"
 #include "platform/inet/inet.h"
 #include "platform/settings/settings.h"
 

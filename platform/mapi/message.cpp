@@ -198,11 +198,72 @@ std::string headerText(const std::string &text) {
   return encodedWords(line);
 }
 
+// The longest run of characters without a blank: what folding cannot shorten.
+size_t longestWord(const std::string &text) {
+  size_t longest = 0, run = 0;
+  for (char c : text) {
+    run = (c == ' ' || c == '\t') ? 0 : run + 1;
+    if (run > longest) longest = run;
+  }
+  return longest;
+}
+
+// One line of a header folded before blanks so that its lines stay within 78
+// octets where a blank allows, and within 998 whenever no run without blanks is
+// longer. Only CRLF is put in, before a blank that stays, so unfolding gives the
+// line back as it was; no line of blanks alone is made.
+std::string folded(const std::string &line) {
+  const size_t wanted = 78;
+  size_t lastVisible = line.find_last_not_of(" \t");
+  // The blank after the field's name stays on the first line.
+  size_t nameEnd = line.find(' ');
+  std::string out;
+  size_t start = 0;  // where the current line starts in `line`
+  while (line.size() - start > wanted) {
+    // The last blank that leaves the line within bounds, else the first one
+    // after; a line must hold more than blanks on both sides of its cut.
+    size_t cut = std::string::npos;
+    bool visible = false;
+    for (size_t i = start == 0 && nameEnd != std::string::npos ? nameEnd + 1 : start;
+         i < line.size() && i < lastVisible; ++i) {
+      if (line[i] != ' ' && line[i] != '\t') {
+        visible = true;
+        continue;
+      }
+      if (!visible) continue;
+      if (i - start <= wanted || cut == std::string::npos) cut = i;
+      if (i - start > wanted) break;
+    }
+    if (cut == std::string::npos) break;
+    out.append(line, start, cut - start);
+    out += "\r\n";
+    start = cut;
+  }
+  return out + line.substr(start);
+}
+
+// A header field whose lines may already be folded, each line folded as above.
+std::string foldedLines(const std::string &field) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    size_t end = field.find("\r\n", start);
+    out += folded(field.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return out;
+    out += "\r\n";
+    start = end + 2;
+  }
+}
+
+// Room for what may stand before and after a name on its line: "From: " or a
+// folding blank, the quotes and a comma.
+constexpr size_t nameLineRoom = 998 - 10;
+
 std::string mailbox(const Party &party) {
   std::string name = oneLine(party.name);
   if (name.empty()) return "<" + party.address + ">";
   std::string shown;
-  if (isAscii(name) && name.find("=?") == std::string::npos) {
+  if (isAscii(name) && name.find("=?") == std::string::npos && longestWord(name) <= nameLineRoom) {
     shown = "\"";
     for (char c : name) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
@@ -618,7 +679,7 @@ bool validAddress(const std::string &address) {
 std::string compose(const Message &message, const std::string &messageIdDomain) {
   std::string out;
   out += "Date: " + dateNow() + "\r\n";
-  out += "From: " + mailbox(message.from) + "\r\n";
+  out += foldedLines("From: " + mailbox(message.from)) + "\r\n";
   std::string to, cc;
   for (const Party &party : message.recipients) {
     std::string &list = party.recipientClass == 2 ? cc : to;
@@ -626,9 +687,9 @@ std::string compose(const Message &message, const std::string &messageIdDomain) 
     if (!list.empty()) list += ",\r\n ";
     list += mailbox(party);
   }
-  if (!to.empty()) out += "To: " + to + "\r\n";
-  if (!cc.empty()) out += "Cc: " + cc + "\r\n";
-  if (!message.subject.empty()) out += "Subject: " + headerText(message.subject) + "\r\n";
+  if (!to.empty()) out += foldedLines("To: " + to) + "\r\n";
+  if (!cc.empty()) out += foldedLines("Cc: " + cc) + "\r\n";
+  if (!message.subject.empty()) out += foldedLines("Subject: " + headerText(message.subject)) + "\r\n";
   out += "Message-ID: <" + randomToken() + "." + std::to_string(getpid()) + "@" + messageIdDomain + ">\r\n";
   out += "MIME-Version: 1.0\r\n";
   if (message.attachments.empty()) return out + textPart(message.body);
