@@ -18,7 +18,6 @@
 #include "mail/mail.h"
 #include "net/net.h"
 #include "page/page.h"
-#include "platform/net/net.h"
 
 bool environmentHas(const char *name) { return std::getenv(name) != nullptr; }
 
@@ -146,6 +145,6 @@ int StartCLIPS() {
   runRequest();
   if (!environmentHas("NOMAPI") && !environmentHas("NOCMC")) MailUnload();
   if (earlierBuild) engine::deleteRouter("trace");
-  if (!earlierBuild) sockets::WSACleanup();
+  if (!earlierBuild) NetworkCleanup();
   return 0;
 }
