@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "mail/mail.h"
+#include "mail/state.h"
 #include "page/page.h"
 #include "platform/mapi/library.h"
 

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "host/host.h"
+#include "mail/layer.h"
 #include "mail/mail.h"
+#include "mail/state.h"
 
 namespace {
 
