@@ -19,7 +19,6 @@
 #include "mail/mail.h"
 #include "net/net.h"
 #include "page/page.h"
-#include "platform/net/net.h"
 
 namespace {
 
@@ -131,6 +130,6 @@ int StartCLIPS() {
   runRequest();
   if (!environmentHas("NOMAPI") && !environmentHas("NOCMC")) MailUnload();
   if (earlierBuild) engine::deleteRouter("trace");
-  if (!earlierBuild) sockets::WSACleanup();
+  if (!earlierBuild) NetworkCleanup();
   return 0;
 }

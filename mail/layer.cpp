@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "base/base.h"
+#include "mail/layer.h"
 #include "mail/mail.h"
+#include "mail/state.h"
 #include "platform/mapi/library.h"
 
 namespace {

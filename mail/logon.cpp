@@ -1,6 +1,7 @@
 // The earlier build's mail logon: it checks and reports, and opens no session.
 #include "base/base.h"
 #include "mail/mail.h"
+#include "mail/state.h"
 
 #if KESTRELON_EARLIER
 // (Logon profile password): 1 for any other count, with nothing written; 0

@@ -1,7 +1,9 @@
 // The mail reader: the next message of the mailbox as a fact, and one fact per
 // attachment.
 #include "base/base.h"
+#include "mail/layer.h"
 #include "mail/mail.h"
+#include "mail/state.h"
 
 // ([unread-only [suppress-attachments]]): 1 when a message was found and read.
 // Every text of the facts is one quoted, escaped string field, the sender's

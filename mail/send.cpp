@@ -4,6 +4,8 @@
 
 #include "base/base.h"
 #include "mail/mail.h"
+#include "mail/state.h"
+#include "page/page.h"
 #include "platform/mapi/library.h"
 
 MailState mailState;
@@ -44,6 +46,8 @@ namespace {
 const char *sendFailure(ULONG code) {
   switch (code) {
     case MAPI_E_UNKNOWN_RECIPIENT: return "the mail server refused the recipient";
+    case MAPI_E_MESSAGE_REFUSED: return "the mail server refused the message";
+    case MAPI_E_TIMED_OUT: return "the mail server did not answer in time";
     case MAPI_E_INVALID_RECIPS: return "the recipient address is not a valid address";
     case MAPI_E_BAD_RECIPTYPE: return "the recipient type is not valid";
     case MAPI_E_NETWORK_FAILURE: return "the mail server could not be reached or broke off the connection";
@@ -143,7 +147,10 @@ int ReceiveMail() {
   }
   mail.hMapiSession = 0;
   if (mail.lpfnMAPILogon(0, nullptr, nullptr, 0, 0, &mail.hMapiSession) != SUCCESS_SUCCESS) mail.hMapiSession = 0;
-  if (earlierBuild) std::fputs("logged on<p>", stdout);
+  // Through the page writer, which then knows that a line of the response is
+  // open: a cookie after it still starts a header line of its own.
+  static const char loggedOn[] = "logged on<p>";
+  if (earlierBuild) writeDirect(loggedOn, sizeof loggedOn - 1);
   std::fflush(stdout);
   endSession();
   return 1;

@@ -14,8 +14,10 @@ struct NetState {
 extern NetState netState;
 
 // Network start, from GenericCLIPS before the rule file loads (current build);
-// a failed start is only logged.
+// a failed start is only logged. NetworkCleanup, at the end of the request,
+// closes every socket the rules still hold.
 void NetworkInitialize();
+void NetworkCleanup();
 
 #if !KESTRELON_EARLIER
 // GetWebPage: fetches one http URL into a save file, following one redirect

@@ -14,6 +14,8 @@ void NetworkInitialize() {
   if (sockets::WSAStartup(0x0101) != 0) wr_log("Local operation - DLL initialization problem");
 }
 
+void NetworkCleanup() { sockets::WSACleanup(); }
+
 #if !KESTRELON_EARLIER
 
 namespace {

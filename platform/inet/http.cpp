@@ -9,7 +9,7 @@
 
 #include <strings.h>
 
-#include "platform/inet/curl.h"
+#include "platform/curl/curl.h"
 #include "platform/inet/inet.h"
 #include "platform/settings/settings.h"
 
@@ -137,24 +137,25 @@ struct CHttpFile::Transfer {
 CInternetException::CInternetException(DWORD error, const std::string &message)
     : std::runtime_error(message), m_dwError(error) {}
 
-CInternetSession::CInternetSession(const char *agent) : agent_(agent) {
+CInternetSession::CInternetSession(const char *agent) : agent_(agent), started_(std::chrono::steady_clock::now()) {
   if (!curlLibrary()) throw CInternetException(noLibrary, "The HTTP library libcurl.so.4 could not be loaded");
 }
 
 std::unique_ptr<CHttpConnection> CInternetSession::GetHttpConnection(const std::string &server,
                                                                      INTERNET_PORT port) {
-  return std::make_unique<CHttpConnection>(agent_, server, port);
+  return std::make_unique<CHttpConnection>(agent_, server, port, started_);
 }
 
-CHttpConnection::CHttpConnection(std::string agent, std::string server, INTERNET_PORT port)
-    : agent_(std::move(agent)), server_(std::move(server)), port_(port) {}
+CHttpConnection::CHttpConnection(std::string agent, std::string server, INTERNET_PORT port, SessionStart started)
+    : agent_(std::move(agent)), server_(std::move(server)), port_(port), started_(started) {}
 
 std::unique_ptr<CHttpFile> CHttpConnection::OpenRequest(const char *verb, const std::string &object, DWORD) {
   if (std::strcmp(verb, "GET") != 0) throw CInternetException(noLibrary, "Only GET requests are made");
-  return std::make_unique<CHttpFile>(agent_, "http://" + server_ + ":" + std::to_string(port_) + object);
+  return std::make_unique<CHttpFile>(agent_, "http://" + server_ + ":" + std::to_string(port_) + object, started_);
 }
 
-CHttpFile::CHttpFile(std::string agent, std::string url) : agent_(std::move(agent)), url_(std::move(url)) {}
+CHttpFile::CHttpFile(std::string agent, std::string url, SessionStart started)
+    : agent_(std::move(agent)), url_(std::move(url)), started_(started) {}
 
 CHttpFile::~CHttpFile() = default;
 
@@ -205,6 +206,11 @@ void CHttpFile::SendRequest() {
   curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings::seconds(values, "net.connect_timeout", 10));
   curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, settings::seconds(values, "net.timeout", 30));
+  // What is left of the session's whole time; at least a millisecond, since 0
+  // would mean no bound at all.
+  auto total = std::chrono::seconds(settings::seconds(values, "net.total_timeout", 120));
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(started_ + total - std::chrono::steady_clock::now());
+  curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(left.count(), 1)));
   curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error);
   curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
   curl.easy_setopt(easy, CURLOPT_HEADERDATA, &t);

@@ -9,12 +9,15 @@
 //   none); no proxy is ever used, whatever the environment says.
 // - Redirects are never followed here: a 3xx answer is handed to the caller.
 // - Connecting waits at most net.connect_timeout seconds of the settings file,
-//   and a transfer that stalls for net.timeout seconds fails.
+//   a transfer that stalls for net.timeout seconds fails, and so does every
+//   request still running net.total_timeout seconds after its session began
+//   (one bound for a fetch and the redirect it follows).
 // - The body is handed on as it arrives, so memory does not grow with it.
 // - Every failure of the network or the transfer throws CInternetException.
 #ifndef KESTRELON_PLATFORM_INET_INET_H
 #define KESTRELON_PLATFORM_INET_INET_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,16 +71,20 @@ class CInternetException : public std::runtime_error {
 
 class CHttpFile;
 
+// When a session began: its requests' total time-out counts from there.
+using SessionStart = std::chrono::steady_clock::time_point;
+
 // Objects of these classes close what they hold when they are deleted.
 class CHttpConnection {
  public:
-  CHttpConnection(std::string agent, std::string server, INTERNET_PORT port);
+  CHttpConnection(std::string agent, std::string server, INTERNET_PORT port, SessionStart started);
   // A GET request (the only verb this layer speaks) for the object path.
   std::unique_ptr<CHttpFile> OpenRequest(const char *verb, const std::string &object, DWORD flags);
 
  private:
   std::string agent_, server_;
   INTERNET_PORT port_;
+  SessionStart started_;
 };
 
 class CInternetSession {
@@ -88,12 +95,13 @@ class CInternetSession {
 
  private:
   std::string agent_;
+  SessionStart started_;
 };
 
 // One request and its response.
 class CHttpFile {
  public:
-  CHttpFile(std::string agent, std::string url);
+  CHttpFile(std::string agent, std::string url, SessionStart started);
   ~CHttpFile();
   CHttpFile(const CHttpFile &) = delete;
   CHttpFile &operator=(const CHttpFile &) = delete;
@@ -121,6 +129,7 @@ class CHttpFile {
  private:
   bool fill();
   std::string agent_, url_;
+  SessionStart started_;
   std::vector<std::string> headers_;
   std::unique_ptr<Transfer> transfer_;
   std::string headerBlock_;

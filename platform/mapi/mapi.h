@@ -97,6 +97,11 @@ constexpr ULONG MAPI_E_NETWORK_FAILURE = 23;
 constexpr ULONG MAPI_E_INVALID_EDITFIELDS = 24;
 constexpr ULONG MAPI_E_INVALID_RECIPS = 25;
 constexpr ULONG MAPI_E_NOT_SUPPORTED = 26;
+// This provider's own codes, beyond Simple MAPI's, for what a send through a mail
+// server can meet: the server took the whole message and refused it, or it did
+// not answer within the settings file's time-outs.
+constexpr ULONG MAPI_E_MESSAGE_REFUSED = 0x100;
+constexpr ULONG MAPI_E_TIMED_OUT = 0x101;
 
 // A message identifier of MAPI_LONG_MSGID form fits in 512 bytes with its end.
 constexpr unsigned MAPI_MESSAGE_ID_ROOM = 512;

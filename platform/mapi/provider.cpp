@@ -141,8 +141,12 @@ ULONG partsOf(const MapiMessage &record, const mailtext::Party &from, mailtext::
     mailtext::Party party;
     party.name = text(recipient.lpszName);
     party.recipientClass = recipient.ulRecipClass;
-    std::string address = withoutType(text(recipient.lpszAddress));
-    if (address.empty()) {
+    // Only a recipient given without any address is looked up by its name; one
+    // whose address is given, if only as its type ("SMTP:"), goes to that address
+    // or nowhere, so that a display name never chooses where mail goes.
+    std::string given = text(recipient.lpszAddress);
+    std::string address = withoutType(given);
+    if (given.empty()) {
       if (!resolve(party.name, address)) return MAPI_E_UNKNOWN_RECIPIENT;
     } else if (!mailtext::validAddress(address)) {
       return MAPI_E_INVALID_RECIPS;
@@ -245,6 +249,8 @@ MAPI_EXPORT ULONG MAPISendMail(LHANDLE lhSession, ULONG_PTR, MapiMessage *lpMess
   switch (smtp::send(session->values, from.address, to, mailtext::compose(message, domain))) {
     case smtp::Outcome::sent: return SUCCESS_SUCCESS;
     case smtp::Outcome::recipientRefused: return MAPI_E_UNKNOWN_RECIPIENT;
+    case smtp::Outcome::messageRefused: return MAPI_E_MESSAGE_REFUSED;
+    case smtp::Outcome::timedOut: return MAPI_E_TIMED_OUT;
     case smtp::Outcome::logonRefused: return MAPI_E_LOGIN_FAILURE;
     case smtp::Outcome::unreachable: return MAPI_E_NETWORK_FAILURE;
     case smtp::Outcome::failed: break;

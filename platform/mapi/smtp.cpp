@@ -1,52 +1,31 @@
 #include "platform/mapi/smtp.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-#include <curl/curl.h>
+#include <sys/socket.h>
 
-#include "platform/dynlib/dynlib.h"
+#include "platform/curl/curl.h"
 
 namespace smtp {
 
 namespace {
 
-// libcurl and the thirty libraries it brings are opened only when a message is
-// sent: loading them at every start of the program would cost a request far
-// more than its own work.
-struct Curl {
-  CURLcode (*global_init)(long flags);
-  CURL *(*easy_init)();
-  CURLcode (*easy_setopt)(CURL *curl, CURLoption option, ...);
-  CURLcode (*easy_perform)(CURL *curl);
-  void (*easy_cleanup)(CURL *curl);
-  curl_slist *(*slist_append)(curl_slist *list, const char *text);
-  void (*slist_free_all)(curl_slist *list);
-};
-
-const Curl *curl() {
-  static Curl calls;
-  static const bool loaded = [] {
-    void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return false;
-    using dynlib::lookUp;
-    bool all = lookUp(library, "curl_global_init", &calls.global_init) &&
-               lookUp(library, "curl_easy_init", &calls.easy_init) &&
-               lookUp(library, "curl_easy_setopt", &calls.easy_setopt) &&
-               lookUp(library, "curl_easy_perform", &calls.easy_perform) &&
-               lookUp(library, "curl_easy_cleanup", &calls.easy_cleanup) &&
-               lookUp(library, "curl_slist_append", &calls.slist_append) &&
-               lookUp(library, "curl_slist_free_all", &calls.slist_free_all);
-    return all && calls.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  }();
-  return loaded ? &calls : nullptr;
-}
-
 struct Upload {
   const std::string *text;
   size_t at;
+  bool ended;  // the whole text was handed over
+  std::chrono::steady_clock::time_point deadline;  // of the whole send
 };
+
+// libcurl bounds the wait for the reply to the final "." by the reply time-out
+// alone, not by the whole send's; its blocking wait still reports progress about
+// once a second, and that is where a send past its deadline is ended.
+int checkDeadline(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return std::chrono::steady_clock::now() > static_cast<Upload *>(userData)->deadline ? 1 : 0;
+}
 
 size_t readUpload(char *buffer, size_t size, size_t count, void *userData) {
   Upload *upload = static_cast<Upload *>(userData);
@@ -55,6 +34,7 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *userData) {
   size_t now = left < room ? left : room;
   std::memcpy(buffer, upload->text->data() + upload->at, now);
   upload->at += now;
+  if (now == 0) upload->ended = true;
   return now;
 }
 
@@ -83,7 +63,7 @@ bool onLoopback(const std::string &url) {
 
 Outcome send(const settings::Values &values, const std::string &from, const std::vector<std::string> &to,
              const std::string &text) {
-  const Curl *calls = curl();
+  const CurlLibrary *calls = curlLibrary();
   if (!calls) return Outcome::failed;
   CURL *curl = calls->easy_init();
   if (!curl) return Outcome::failed;
@@ -97,7 +77,8 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   curl_slist *recipients = nullptr;
   for (const std::string &address : to) recipients = calls->slist_append(recipients, ("<" + address + ">").c_str());
   std::string envelopeFrom = "<" + from + ">";
-  Upload upload{&text, 0};
+  long total = settings::seconds(values, "net.total_timeout", 120);
+  Upload upload{&text, 0, false, std::chrono::steady_clock::now() + std::chrono::seconds(total)};
   char error[CURL_ERROR_SIZE] = {0};
 
   calls->easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -112,6 +93,13 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings::seconds(values, "net.connect_timeout", 10));
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings::seconds(values, "net.timeout", 30));
+  // Each wait for a reply of the server, after the greeting too, and the whole
+  // send are bounded, so that a silent server cannot hold the request.
+  calls->easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, settings::seconds(values, "net.timeout", 30));
+  calls->easy_setopt(curl, CURLOPT_TIMEOUT, total);
+  calls->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkDeadline);
+  calls->easy_setopt(curl, CURLOPT_XFERINFODATA, &upload);
+  calls->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   calls->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   calls->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile.empty()) calls->easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
@@ -125,15 +113,29 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   calls->easy_setopt(curl, CURLOPT_USE_SSL, tls);
 
   CURLcode result = calls->easy_perform(curl);
+  long reply = 0;
+  calls->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
+  bool late = result == CURLE_OPERATION_TIMEDOUT || result == CURLE_ABORTED_BY_CALLBACK;
+  // libcurl says QUIT to a server it leaves and waits for the answer: to a server
+  // that is silent already, the connection is cut first, so no wait follows.
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (late && calls->easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+    shutdown(socket, SHUT_RDWR);
   calls->slist_free_all(recipients);
   calls->easy_cleanup(curl);
 
+  // A refusal of the whole text, after it was handed over (554, 452), is the
+  // server's answer to the message, not a failure of the connection.
+  if (result != CURLE_OK && !late && upload.ended && reply >= 400 && reply < 600)
+    return Outcome::messageRefused;
   switch (result) {
     case CURLE_OK: return Outcome::sent;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_ABORTED_BY_CALLBACK:  // only checkDeadline aborts
+      return Outcome::timedOut;
     case CURLE_LOGIN_DENIED: return Outcome::logonRefused;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_WEIRD_SERVER_REPLY:

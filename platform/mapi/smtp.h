@@ -9,7 +9,7 @@
 
 namespace smtp {
 
-enum class Outcome { sent, recipientRefused, logonRefused, unreachable, failed };
+enum class Outcome { sent, recipientRefused, messageRefused, logonRefused, unreachable, timedOut, failed };
 
 // Sends the text from the sender to the recipients (checked addresses) through
 // the server of mail.smtp_url. With credentials (mail.user, mail.password) and a
@@ -17,6 +17,8 @@ enum class Outcome { sent, recipientRefused, logonRefused, unreachable, failed }
 // STARTTLS required) with the server's certificate and name checked; without
 // credentials TLS is used when the server offers it, and checked the same way.
 // The password never leaves the connection: nothing here logs or reports it.
+// Each wait for a reply lasts at most net.timeout seconds and the whole send at
+// most net.total_timeout (timedOut).
 Outcome send(const settings::Values &values, const std::string &from, const std::vector<std::string> &to,
              const std::string &text);
 

@@ -1,4 +1,5 @@
-"""Loopback peers that a case table starts: a raw HTTP server, a TCP sink, lighttpd.
+"""Loopback peers that a case table starts: a raw HTTP server, a TCP sink, a scripted SMTP
+server, lighttpd.
 
 Each listens on 127.0.0.1 on a port the system picks, serves from a daemon thread
 (or, for lighttpd, a child process under `timeout`), and stops by itself: with the
@@ -162,6 +163,79 @@ class TcpSink:
                 return "the sink received %r, expected %r" % (got, list(connections))
             return None
         return check
+
+
+class SmtpPeer:
+    """An SMTP server that plays a script chosen by the recipient's local part: "silent-rcpt"
+    never answers its RCPT, "silent-end" never answers the final ".", "refuse-554" and
+    "full-452" answer the final "." with that code; any other recipient is taken. Each
+    connection's command lines and message text are kept (the text as sent, dots and all).
+    A silent wait lasts until the client lets go."""
+
+    FINAL = {"refuse-554": b"554 5.7.1 message refused\r\n", "full-452": b"452 4.3.1 mailbox full\r\n"}
+
+    def __init__(self):
+        self.sessions = []
+        self._lock = threading.Lock()
+        server = _listener()
+        self.port = server.getsockname()[1]
+        _serve(server, self._handle)
+
+    def _handle(self, connection):
+        session = {"commands": [], "data": b"", "opened": time.time(), "closed": None}
+        with self._lock:
+            self.sessions.append(session)
+        script = ""
+        with connection:
+            connection.settimeout(LIFETIME)
+            stream = connection.makefile("rb")
+            try:
+                connection.sendall(b"220 peer ESMTP\r\n")
+                while True:
+                    line = stream.readline()
+                    if not line:
+                        break
+                    command = line.rstrip(b"\r\n").decode("latin-1")
+                    session["commands"].append(command)
+                    verb = command[:4].upper()
+                    if verb == "RCPT":
+                        script = command.split("<", 1)[-1].split("@", 1)[0]
+                        if script == "silent-rcpt":
+                            stream.read()
+                            break
+                    if verb in ("EHLO", "HELO"):
+                        connection.sendall(b"250 peer\r\n")
+                    elif verb == "DATA":
+                        connection.sendall(b"354 go on\r\n")
+                        while True:
+                            piece = stream.readline()
+                            if not piece or piece == b".\r\n":
+                                break
+                            session["data"] += piece
+                        if script == "silent-end":
+                            stream.read()
+                            break
+                        connection.sendall(self.FINAL.get(script, b"250 taken\r\n"))
+                    elif verb == "QUIT":
+                        connection.sendall(b"221 bye\r\n")
+                        break
+                    else:
+                        connection.sendall(b"250 OK\r\n")
+            except OSError:
+                pass
+        session["closed"] = time.time()
+
+    def taken(self):
+        """The sessions since the last call, once each has ended (5 s at most)."""
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            with self._lock:
+                if all(s["closed"] for s in self.sessions):
+                    break
+            time.sleep(0.02)
+        with self._lock:
+            sessions, self.sessions = self.sessions, []
+        return sessions
 
 
 class Lighttpd:

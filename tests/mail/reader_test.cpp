@@ -16,7 +16,9 @@
 
 #include "base/base.h"
 #include "host/registry.h"
+#include "mail/layer.h"
 #include "mail/mail.h"
+#include "mail/state.h"
 
 namespace {
 

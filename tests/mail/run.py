@@ -8,19 +8,23 @@ tables do, and then reads what arrived with Python's email parser.
 """
 
 import argparse
+import base64
 import email
 import email.policy
 import importlib.machinery
 import os
+import re
 import shutil
 import socket
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "cgi"))
 
 from cgicase import FOOTER, GET, HEADER, Case, both, error_section, for_build  # noqa: E402
+from peers import SmtpPeer  # noqa: E402
 from run import build_of, run_case  # noqa: E402
 
 mailserver = importlib.machinery.SourceFileLoader(
@@ -42,11 +46,14 @@ class MailCase(Case):
     """A case whose rule r runs the actions; mail(messages) checks what arrived.
 
     The page is "[" result "]" per printed call; conf names the settings file's
-    lines, with {port} for the server's port.
+    lines, with {port} for the server's port and {peer} for the scripted server's
+    (see SmtpPeer); peer(sessions) checks what the scripted server saw, and within
+    is the most seconds the request may take.
     """
 
     def __init__(self, name, actions, printed, mail=None, conf=None, log="", status=0, stdout=None,
-                 env=None, builds="both", query="prog_name=r.clp", files_in=None, stdout_re=None):
+                 env=None, builds="both", query="prog_name=r.clp", files_in=None, stdout_re=None,
+                 peer=None, within=None):
         rules = ("(defrule r => %s)\n" % actions).encode("utf-8")
         request = GET(query, KESTRELON_CONF="{work}/kestrelon.conf", **(env or {}))
         if stdout is None and stdout_re is None:
@@ -55,9 +62,12 @@ class MailCase(Case):
                          builds=builds, stdout_re=stdout_re)
         self.conf = conf if conf is not None else STANDARD_CONF
         self.mail = mail
+        self.peer = peer
+        self.within = within
 
 
 STANDARD_CONF = "# the test's own server\nmail.smtp_url = smtp://127.0.0.1:{port}\nmail.from = %s\n" % ACCOUNT
+PEER_CONF = "mail.smtp_url = smtp://127.0.0.1:{peer}\nmail.from = %s\n" % ACCOUNT
 
 
 def send(*arguments):
@@ -111,7 +121,62 @@ def injected(message):
                   delivered=["ann@example.org"])
 
 
+def short_lines(longest):
+    """Every line of the message as it arrived is at most longest octets, line end apart."""
+    def check(message):
+        lines = message.raw.split(b"\n")
+        over = [len(line.rstrip(b"\r")) for line in lines if len(line.rstrip(b"\r")) > longest]
+        return "lines of %r octets" % over if over else None
+    return check
+
+
+def raw_to(message):
+    """The To header as it arrived, unfolded, its encoded words decoded as RFC 2047 says
+    (the blanks between two adjacent words go), which Python's parser does not do for
+    address headers."""
+    head = message.raw.split(b"\r\n\r\n", 1)[0].decode("ascii")
+    value = re.search(r"^To: (.*?)\r\n(?! )", head + "\r\n", re.S | re.M).group(1).replace("\r\n", "")
+    value = re.sub(r"\?=\s+=\?", "?==?", value)
+    return re.sub(r"=\?([^?]+)\?B\?([^?]*)\?=", lambda m: base64.b64decode(m.group(2)).decode(m.group(1)), value)
+
+
+def all_of(*checks):
+    def check(message):
+        for one in checks:
+            problem = one(message)
+            if problem:
+                return problem
+        return None
+    return check
+
+
+def sessions_saw(rcpts, data_sent):
+    """The scripted server's sessions: one, with these RCPT commands, and the message text
+    sent after DATA or not."""
+    def check(sessions):
+        if len(sessions) != 1:
+            return "%d SMTP sessions, expected 1" % len(sessions)
+        got = [c for c in sessions[0]["commands"] if c.upper().startswith("RCPT")]
+        if got != rcpts:
+            return "RCPT commands %r, expected %r" % (got, rcpts)
+        if bool(sessions[0]["data"]) != data_sent:
+            return "message text %r" % sessions[0]["data"][:80]
+        return None
+    return check
+
+
+def nothing_connected(sessions):
+    return "%d SMTP sessions, expected none" % len(sessions) if sessions else None
+
+
 NOT_SENT = "SendMail: the message was not sent: "
+LONG_NAME = " ".join(["Annabel"] * 150)
+UNBROKEN_NAME = "x" * 1200
+# Short waits for the silent server: each reply within a second, or the whole send
+# within two.
+QUICK_REPLIES = PEER_CONF + "net.timeout = 1\n"
+QUICK_SEND = PEER_CONF + "net.total_timeout = 2\n"
+LATE = "the mail server did not answer in time\n"
 
 
 def refusal(message, printed="[", after="0]"):
@@ -163,6 +228,32 @@ CASES = [
     MailCase("an address already prefixed is prefixed again, and refused",
              send("SMTP:ann@example.org", "b", "Ann", "s"), "[0]",
              mail=none_arrived, log=NOT_SENT + "the recipient address is not a valid address\n"),
+    MailCase("an empty address sends nothing, also when the name is an address",
+             send("", "b", "victim@example.org", "s"), "[0]", conf=PEER_CONF, peer=nothing_connected,
+             mail=none_arrived, log=NOT_SENT + "the recipient address is not a valid address\n"),
+    MailCase("an empty address sends nothing, also when the name holds one in angle brackets",
+             send("", "b", "Bob <victim@example.org>", "s"), "[0]", conf=PEER_CONF, peer=nothing_connected,
+             mail=none_arrived, log=NOT_SENT + "the recipient address is not a valid address\n"),
+    MailCase("a long plain name is folded at its blanks: lines of 78 octets at most",
+             send("ann@example.org", "b", LONG_NAME, "long name"), "[1]",
+             mail=one_message(all_of(lambda m: expect(m, To=LONG_NAME + " <ann@example.org>"), short_lines(78)))),
+    MailCase("a long name without blanks is encoded: lines of 78 octets at most",
+             send("ann@example.org", "b", UNBROKEN_NAME, "unbroken"), "[1]",
+             mail=one_message(all_of(lambda m: None if raw_to(m) == UNBROKEN_NAME + " <ann@example.org>"
+                                     else "To is %r" % raw_to(m), short_lines(78)))),
+    MailCase("a long subject with blanks is folded, and reads back the same",
+             send("ann@example.org", "b", "Ann", "word " * 50 + "end"), "[1]",
+             mail=one_message(all_of(lambda m: expect(m, Subject="word " * 50 + "end"), short_lines(78)))),
+    *[MailCase("the server refuses the message after its text (%s): 0 and the refusal in the log" % code,
+               send("%s@example.org" % who, "b", "Ann", "s"), "[0]", conf=PEER_CONF,
+               peer=sessions_saw(["RCPT TO:<%s@example.org>" % who], True),
+               log=NOT_SENT + "the mail server refused the message\n")
+      for code, who in (("554", "refuse-554"), ("452", "full-452"))],
+    *[MailCase("a server silent %s: 0 within %s" % (when, bound),
+               send("%s@example.org" % who, "b", "Ann", "s"), "[0]", conf=conf, within=4,
+               peer=sessions_saw(["RCPT TO:<%s@example.org>" % who], who == "silent-end"), log=NOT_SENT + LATE)
+      for when, who in (("after RCPT", "silent-rcpt"), ("after the final dot", "silent-end"))
+      for bound, conf in (("net.timeout", QUICK_REPLIES), ("net.total_timeout", QUICK_SEND))],
     MailCase("a recipient the server refuses: 0 and the reason in the log",
              send(REFUSED, "b", "No One", "s"), "[0]",
              mail=none_arrived, log=NOT_SENT + "the mail server refused the recipient\n"),
@@ -208,6 +299,10 @@ CASES = [
              '(printout wclips "[" (ReceiveMail) "][" (ReceiveMail TRUE) "]")', None,
              stdout={"current": HEADER + "[1][1]" + FOOTER,
                      "earlier": HEADER + "[logged on<p>1][logged on<p>1]" + FOOTER}),
+    MailCase("a cookie after ReceiveMail stands on a header line of its own",
+             '(ReceiveMail) (MakeCookie "a" "1") (MakeCookie "b" "2")', None,
+             stdout={"current": HEADER + "Set-Cookie: a=1; \nSet-Cookie: b=2; " + FOOTER,
+                     "earlier": HEADER + "logged on<p>\nSet-Cookie: a=1; \nSet-Cookie: b=2; " + FOOTER}),
     MailCase("ReceiveMail with two arguments: the usage text and 0",
              '(printout wclips "[" (ReceiveMail 1 2) "]")', None,
              **refusal("<bold>ReceiveMail takes only one argument, TRUE if to leave email on the server</bold>\n")),
@@ -249,7 +344,10 @@ def received(maildir):
         folder = os.path.join(maildir, sub)
         for name in sorted(os.listdir(folder)):
             with open(os.path.join(folder, name), "rb") as f:
-                box.append(email.message_from_bytes(f.read(), policy=email.policy.default))
+                raw = f.read()
+            message = email.message_from_bytes(raw, policy=email.policy.default)
+            message.raw = raw
+            box.append(message)
             os.remove(os.path.join(folder, name))
     return box
 
@@ -264,6 +362,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="kmail-")
     maildir = os.path.join(scratch, "Maildir")
     server = mailserver.start(maildir, refuse=[REFUSED], drop=[DROPPING])
+    peer = SmtpPeer()
     lonely = os.path.join(scratch, "lonely")
     os.makedirs(lonely)
     shutil.copy(program, lonely)
@@ -274,13 +373,23 @@ def main():
             if args.case not in case.name or case.builds not in ("both", build):
                 continue
             ran += 1
-            conf = case.conf.replace("{port}", str(server.port)).replace("{closed}", str(free_port()))
+            conf = (case.conf.replace("{port}", str(server.port)).replace("{closed}", str(free_port()))
+                    .replace("{peer}", str(peer.port)))
             case.files_in["kestrelon.conf"] = conf
             if runs != program:
                 # A provider in the current directory must never be loaded.
                 case.files_in["MAPI32.DLL"] = open(os.path.join(os.path.dirname(program), "MAPI32.DLL"), "rb").read()
             received(maildir)
+            peer.taken()
+            started = time.time()
             failures = run_case(case, runs, build, False)
+            waited = time.time() - started
+            if case.within is not None and waited > case.within:
+                failures.append("the request took %.1f s, more than %s s" % (waited, case.within))
+            if case.peer:
+                problem = case.peer(peer.taken())
+                if problem:
+                    failures.append("SMTP peer: " + problem)
             if case.mail:
                 problem = case.mail(received(maildir))
                 if problem:

@@ -2,6 +2,8 @@
 against lighttpd serving a static file: result codes, result facts, log lines, the
 save file, the request that went out."""
 
+import time
+
 from cgicase import FOOTER, GET, HEADER, Case, facts_listing
 from enginetext import missing_function
 from peers import Lighttpd, RawHttpServer, answer, free_port, listening
@@ -20,6 +22,32 @@ def stall(connection):
         connection.recv(1)
     except OSError:
         pass
+
+
+TRICKLE_STARTS = []
+
+
+def trickle(connection):
+    """Headers, then one byte every half second: never stalled, never done (for 100 s)."""
+    TRICKLE_STARTS.append(time.time())
+    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n")
+    for _ in range(200):
+        connection.sendall(b"x")
+        time.sleep(0.5)
+
+
+def ended_within(seconds):
+    """An `after` check: the trickling request ended within so many seconds of its start."""
+    def check():
+        took = time.time() - TRICKLE_STARTS.pop()
+        return "the fetch took %.1f s, more than %d s" % (took, seconds) if took > seconds else None
+    return check
+
+
+def only_x(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return None if data and data == b"x" * len(data) else "holds %r" % data[:40]
 
 
 def cut(connection):
@@ -55,6 +83,7 @@ http.answers.update({
     "/to-missing": moved("HTTP/1.1 302 Found", B + "/notfound"),
     "/slow": stall,
     "/cut": cut,
+    "/trickle": trickle,
 })
 
 STATIC = bytes(range(256)) * 300 + b"\0end"
@@ -92,6 +121,7 @@ REDIRECTED = ["b", "c", "d", "2", "about to start reading"]
 CONF = {"KESTRELON_CONF": "{work}/kestrelon.conf"}
 CONF_FACT = '(KESTRELON_CONF "{work}/kestrelon.conf")'
 SHORT_TIMEOUT = {"kestrelon.conf": "# a short stall time-out for the slow server\nnet.timeout = 1\n"}
+SHORT_TOTAL = {"kestrelon.conf": "# a whole fetch within two seconds\nnet.timeout = 1\nnet.total_timeout = 2\n"}
 
 CASES = [
     # A page is copied into the save file; the request is exactly the one the fetch makes.
@@ -201,6 +231,13 @@ CASES = [
                     "1 seconds)" % B, env=CONF, extra_facts=[CONF_FACT], files_in=SHORT_TIMEOUT,
                log=READ + ["(Error Internet %s/slow Operation too slow. Less than 1 bytes/sec transferred the "
                            "last 1 seconds)" % B], files={"a.txt": "x"}, requests=[head("/slow")]),
+    Case("a server that trickles past net.total_timeout: Error Internet, 2, what came is saved",
+         GET("prog_name=r.clp", **CONF),
+         {"r.clp": '(defrule r => (printout wclips "result " (GetWebPage "%s/trickle" "a.txt") crlf))\n'
+                   "(defrule show (declare (salience -1000)) => (facts))\n" % B, **SHORT_TOTAL},
+         builds="current", files={"a.txt": only_x}, after=ended_within(5),
+         stdout_re=r"^Content-Type: text/html\nresult 2\n.*\(Error Internet %s/trickle Operation timed out after "
+                   r"\d+ milliseconds with \d+ out of 200 bytes received\)\n" % B),
     # The earlier build has no GetWebPage: the rule does not load.
     Case("the earlier build has no GetWebPage", GET("prog_name=r.clp"),
          {"r.clp": '(defrule r => (GetWebPage "%s/ok" "a.txt"))\n' % B}, builds="earlier",

@@ -1,4 +1,4 @@
-#include "platform/inet/curl.h"
+#include "platform/curl/curl.h"
 
 #include "platform/dynlib/dynlib.h"
 
@@ -14,6 +14,7 @@ bool load(CurlLibrary &lib) {
                lookUp(library, "curl_easy_init", &lib.easy_init) &&
                lookUp(library, "curl_easy_setopt", &lib.easy_setopt) &&
                lookUp(library, "curl_easy_getinfo", &lib.easy_getinfo) &&
+               lookUp(library, "curl_easy_perform", &lib.easy_perform) &&
                lookUp(library, "curl_easy_cleanup", &lib.easy_cleanup) &&
                lookUp(library, "curl_easy_pause", &lib.easy_pause) &&
                lookUp(library, "curl_easy_strerror", &lib.easy_strerror) &&

@@ -1,10 +1,11 @@
-// libcurl on demand. libcurl brings some thirty shared libraries with it (TLS,
-// compression, LDAP, SSH...); loading them at every process start would cost
-// every request, also the many that fetch nothing. The library is opened the
-// first time one of its users needs it, and its entry points are reached
-// through this table.
-#ifndef KESTRELON_PLATFORM_INET_CURL_H
-#define KESTRELON_PLATFORM_INET_CURL_H
+// libcurl on demand, for the web page fetch and for the mail provider module
+// alike. libcurl brings some thirty shared libraries with it (TLS, compression,
+// LDAP, SSH...); loading them at every process start would cost every request,
+// also the many that fetch and send nothing. The library is opened the first
+// time one of its users needs it, and its entry points are reached through this
+// table.
+#ifndef KESTRELON_PLATFORM_CURL_CURL_H
+#define KESTRELON_PLATFORM_CURL_CURL_H
 
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
@@ -13,6 +14,7 @@ struct CurlLibrary {
   CURL *(*easy_init)();
   CURLcode (*easy_setopt)(CURL *, CURLoption, ...);
   CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...);
+  CURLcode (*easy_perform)(CURL *);
   void (*easy_cleanup)(CURL *);
   CURLcode (*easy_pause)(CURL *, int);
   const char *(*easy_strerror)(CURLcode);
