@@ -40,9 +40,13 @@ bool countIs(engine::Count relation, int count, const char *message, ReportMessa
   return reportUnless(countIs(relation, count), message, report);
 }
 
-bool countBetween(int least, int most, const char *message, ReportMessage report) {
+bool countBetween(int least, int most) {
   int given = engine::argCount();
-  return reportUnless(given >= least && given <= most, message, report);
+  return given >= least && given <= most;
+}
+
+bool countBetween(int least, int most, const char *message, ReportMessage report) {
+  return reportUnless(countBetween(least, most), message, report);
 }
 
 bool countIsHeadAndPairs(int head) {
@@ -72,6 +76,10 @@ bool presentHasType(const char *functionName, int position, engine::Type type, c
   return reportUnless(presentHasType(functionName, position, type), message, report);
 }
 
+bool requiredHasType(const char *functionName, int position, engine::Type type) {
+  return argPresent(position) && engine::argTypeCheck(functionName, position, type);
+}
+
 std::string argText(int position) {
   const char *text = engine::argLexeme(position);
   return text ? std::string(text) : std::string();
@@ -82,6 +90,12 @@ bool argTextGiven(int position, std::string &text) {
   if (!lexeme) return false;
   text = lexeme;
   return true;
+}
+
+bool requiredText(int position, std::string &text) { return argPresent(position) && argTextGiven(position, text); }
+
+bool optionalTextGiven(int position, std::string &text) {
+  return !argPresent(position) || argTextGiven(position, text);
 }
 
 std::string optionalText(int position, const char *absent) {

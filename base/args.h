@@ -38,6 +38,7 @@ bool countIs(engine::Count relation, int count);
 bool countIs(engine::Count relation, int count, const char *message, ReportMessage report);
 
 // The function's own range check: least to most arguments, both included.
+bool countBetween(int least, int most);
 bool countBetween(int least, int most, const char *message, ReportMessage report);
 
 // The function's own check of head arguments followed by whole pairs: head,
@@ -56,6 +57,10 @@ bool presentHasType(const char *functionName, int position, engine::Type type);
 bool presentHasType(const char *functionName, int position, engine::Type type, const char *message,
                     ReportMessage report);
 
+// A required argument: absent fails with nothing said; present, it must pass
+// the engine's type check.
+bool requiredHasType(const char *functionName, int position, engine::Type type);
+
 // Argument n as text. Never null: a missing argument or one that is no symbol,
 // string or instance name gives an empty text, after the engine's own message
 // and halt.
@@ -64,6 +69,12 @@ std::string argText(int position);
 // Argument n as text when the engine gives one; otherwise false (the engine has
 // reported it and halted), and the text is left alone.
 bool argTextGiven(int position, std::string &text);
+
+// Argument n as argTextGiven reads it; absent, false with nothing said.
+bool requiredText(int position, std::string &text);
+
+// Argument n as argTextGiven reads it; absent, true with the text left alone.
+bool optionalTextGiven(int position, std::string &text);
 
 // Argument n as text when the call has it, else the default; never null.
 std::string optionalText(int position, const char *absent = "");

@@ -10,10 +10,7 @@
 // A refused edit mode is reported and the edit goes on; a failing assignment
 // or update reaches the caller.
 int DAORecordEdit(CDaoRecordset *recordset, int index, const char *text) {
-  if (!dataState.daoInitialized) {
-    err_msg("DAORecordEdit: DAO could not initialize when application started");
-    return 0;
-  }
+  if (!daoReady("DAORecordEdit")) return 0;
   if (traceOn) wr_log("will edit");
   try {
     recordset->Edit();
@@ -30,10 +27,7 @@ int DAORecordEdit(CDaoRecordset *recordset, int index, const char *text) {
 // that cannot be opened reaches the caller. A field name holding blanks
 // stands as several words.
 int AssertTableInfo(CDaoDatabase *database, const char *table) {
-  if (!dataState.daoInitialized) {
-    err_msg("AssertTableInfo: DAO could not initialize when application started");
-    return 0;
-  }
+  if (!daoReady("AssertTableInfo")) return 0;
   traceStep(0, "about to open");
   CDaoTableDef tableDef(database);
   tableDef.Open(table);

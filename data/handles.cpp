@@ -47,6 +47,12 @@ void refuseDatabaseHandle(const char *function, int handle, const char *kind) {
   err_msg(formatText("%s: the database handle %d names no open %sdatabase", function, handle, kind).c_str());
 }
 
+bool daoReady(const char *function, const char *consequence) {
+  if (dataState.daoInitialized) return true;
+  err_msg(formatText("%s: DAO could not initialize when application started%s", function, consequence).c_str());
+  return false;
+}
+
 void refuseTableHandle(const char *function, int handle) {
   err_msg(formatText("%s: the table handle %d names no open table", function, handle).c_str());
 }
@@ -75,10 +81,7 @@ namespace {
 
 // A database that fails to open still takes its entry and its handle.
 int DAOOpen(const std::string &name, const std::string &kind) {
-  if (!dataState.daoInitialized) {
-    err_msg("DAOOpen: DAO could not initialize when application started.  Prohibiting further database access.");
-    return 0;
-  }
+  if (!daoReady("DAOOpen", ".  Prohibiting further database access.")) return 0;
   if (dataState.numDatabases >= MAX_DB) {
     err_msg("Too many databases are open already.");
     if (!earlierBuild) dataState.daoInitialized = 0;
@@ -134,13 +137,9 @@ int DatabaseOpen() {
   std::string name = argText(2);
   if (!checkArgCount("DBOpen", engine::Count::atLeast, 2, "DBOpen requires at least two arguments", err_msg))
     return 0;
-  int count = argCount();
-  if (count > 6) {
-    err_msg("Invalid number of arguments for DBOpen");
-    return 0;
-  }
+  if (!countIs(engine::Count::noMoreThan, 6, "Invalid number of arguments for DBOpen", err_msg)) return 0;
   // Arguments 3 to 6 are read and have no effect.
-  for (int position = 3; position <= count; ++position) {
+  for (int position = 3; argPresent(position); ++position) {
     if (position <= 4)
       argInt(position);
     else
@@ -164,10 +163,7 @@ void DatabaseClose() {
   if (handle >= dataState.numDatabases) return;
   DatabaseEntry &entry = dataState.dbTable[handle];
   if (entry.kind == daoKind) {
-    if (!dataState.daoInitialized) {
-      err_msg("CloseDatabase: DAO could not initialize when application started");
-      return;
-    }
+    if (!daoReady("CloseDatabase")) return;
     if (entry.dao && entry.dao->IsOpen()) entry.dao->Close();
   } else if (entry.odbc && entry.odbc->IsOpen()) {
     entry.odbc->Close();
@@ -178,10 +174,7 @@ void DatabaseClose() {
 // The entry is read whatever the count says: a closed handle answers 0. Only a
 // handle that never named a database is refused.
 int IsDatabaseOpen() {
-  if (!dataState.daoInitialized) {
-    err_msg("IsDatabaseOpen: DAO could not initialize when application started");
-    return 0;
-  }
+  if (!daoReady("IsDatabaseOpen")) return 0;
   if (!checkArgCount("IsDatabaseOpen", engine::Count::exactly, 1)) return 0;
   int handle = argInt(1);
   if (handle < 0 || handle >= MAX_DB || dataState.dbTable[handle].kind == neverFilled) {

@@ -225,18 +225,17 @@ int ODBCExecuteSQL(const std::string &dataSourceName, const std::string &stateme
 // failure's code (see ODBCSelectToFacts). Further arguments are ignored.
 int AssertSQLODBC() {
   trace("@5");
-  int count = argCount();
-  if (count == 0 || !checkArgType(functionWord, 1, engine::Type::string)) {
+  if (!requiredHasType(functionWord, 1, engine::Type::string)) {
     pagePrint("First argument to FUNCTION (the ODBC connection) must be a string");
     return 0;
   }
   std::string connect = connectionText(argText(1));
   std::string templateName, query;
-  if (count < 2 || !argTextGiven(2, templateName)) {
+  if (!requiredText(2, templateName)) {
     pagePrint("Second argument to FUNCTION (the template name) must be a string");
     return 0;
   }
-  if (count < 3 || !argTextGiven(3, query)) {
+  if (!requiredText(3, query)) {
     pagePrint("Third argument to FUNCTION (the query string) must be a string");
     return 0;
   }
@@ -248,12 +247,11 @@ int AssertSQLODBC() {
 // a missing or wrong argument, else the failure's code (see ODBCExecuteSQL).
 int CQueryODBC() {
   trace("@4");
-  int count = argCount();
-  if (count == 0 || !checkArgType(functionWord, 1, engine::Type::string)) {
+  if (!requiredHasType(functionWord, 1, engine::Type::string)) {
     err_msg("First argument to FUNCTION (the ODBC connection) must be a string");
     return 400;
   }
-  if (count < 2 || !checkArgType(functionWord, 2, engine::Type::string)) {
+  if (!requiredHasType(functionWord, 2, engine::Type::string)) {
     err_msg("Second argument to FUNCTION must be the query string");
     return 401;
   }

@@ -73,18 +73,11 @@ void DAORecordRead(CDaoRecordset *recordset, int fields) {
 // Takes the table name first and the database handle second. Returns 1 once
 // the open was tried, also when it failed.
 int OpenRS() {
-  int count = argCount();
   std::string table = argText(1);
   int handle = argInt(2);
-  if (!dataState.daoInitialized) {
-    // Nothing ends: the words are the message only.
-    err_msg("OpenTable: DAO could not initialize when application started.  Declaring application done.");
-    return 0;
-  }
-  if (count != 2) {
-    err_msg("OpenTable takes 2 argument");
-    return 0;
-  }
+  // Nothing ends: the words are the message only.
+  if (!daoReady("OpenTable", ".  Declaring application done.")) return 0;
+  if (!countIs(engine::Count::exactly, 2, "OpenTable takes 2 argument", err_msg)) return 0;
   if (dataState.numRecordsets >= MAX_RS) {
     err_msg("Too many tables have been opened");
     return 0;
@@ -102,14 +95,8 @@ int OpenRS() {
 // 1 once the walk has passed the last row, so also at once for an empty table;
 // a refused handle answers 1 as well, so that a walk over it ends.
 int EndOfRS() {
-  if (!dataState.daoInitialized) {
-    err_msg("TableAtEnd: DAO could not initialize when application started");
-    return 0;
-  }
-  if (argCount() != 1) {
-    err_msg("TableAtEnd takes 1 argument");
-    return 0;
-  }
+  if (!daoReady("TableAtEnd")) return 0;
+  if (!countIs(engine::Count::exactly, 1, "TableAtEnd takes 1 argument", err_msg)) return 0;
   int handle = argInt(1);
   CDaoRecordset *recordset = openTable(handle);
   if (!recordset) {
@@ -126,16 +113,9 @@ int EndOfRS() {
 }
 
 int ReadRecord() {
-  int count = argCount();
   int handle = argInt(1);
-  if (!dataState.daoInitialized) {
-    err_msg("ReadRecord: DAO could not initialize when application started");
-    return 0;
-  }
-  if (count != 1) {
-    err_msg("ReadRecord takes 1 argument");
-    return 0;
-  }
+  if (!daoReady("ReadRecord")) return 0;
+  if (!countIs(engine::Count::exactly, 1, "ReadRecord takes 1 argument", err_msg)) return 0;
   if (handle >= dataState.numRecordsets) {
     err_msg("That record set has not been opened yet");
     return 0;
@@ -156,16 +136,9 @@ int ReadRecord() {
 
 // A move past the last row is a DAO error, reported; the result is then 0.
 int NextRecord() {
-  int count = argCount();
   int handle = argInt(1);
-  if (count != 1) {
-    err_msg("NextRecord takes 1 argument");
-    return 0;
-  }
-  if (!dataState.daoInitialized) {
-    err_msg("NextRecord: DAO could not initialize when application started");
-    return 0;
-  }
+  if (!countIs(engine::Count::exactly, 1, "NextRecord takes 1 argument", err_msg)) return 0;
+  if (!daoReady("NextRecord")) return 0;
   CDaoRecordset *recordset = openTable(handle);
   if (!recordset) {
     refuseTableHandle("NextRecord", handle);
@@ -186,10 +159,7 @@ int NextRecord() {
 // 1 after a close (also of a table already closed with its database), 0 after
 // a message or for a handle at or above the count, which closes nothing.
 int CloseRS() {
-  if (!dataState.daoInitialized) {
-    err_msg("CloseTable: DAO could not initialize when application started");
-    return 0;
-  }
+  if (!daoReady("CloseTable")) return 0;
   if (!checkArgCount("CloseTable", engine::Count::exactly, 1, "CloseTable takes exactly 1 argument", err_msg))
     return 0;
   int handle = argInt(1);
@@ -205,9 +175,6 @@ int CloseRS() {
 }
 
 void DAORecordClose(CDaoRecordset *recordset) {
-  if (!dataState.daoInitialized) {
-    err_msg("DAORecordClose: DAO could not initialize when application started");
-    return;
-  }
+  if (!daoReady("DAORecordClose")) return;
   recordset->Close();
 }

@@ -172,10 +172,7 @@ int DAOSelectRows(CDaoDatabase *database, const std::string &statement, const st
 // Runs a statement for its effect through a temporary query definition, on
 // the open database DoSQL found.
 int MakeNewSQL(CDaoDatabase *database, const std::string &statement) {
-  if (!dataState.daoInitialized) {
-    err_msg("MakeNewSQL: DAO could not initialize when application started");
-    return 0;
-  }
+  if (!daoReady("MakeNewSQL")) return 0;
   traceStep(0, "will create");
   traceStep(0, statement.c_str());
   try {
@@ -202,13 +199,9 @@ void ODBCDoSQL(int handle, CDatabase *database, const std::string &statement) {
 
 // The facts are named after the word that follows FROM in the statement.
 int QRXCopyDatabase() {
-  int count = argCount();
   int handle = argInt(1);
   std::string statement = argText(2);
-  if (count < 2) {
-    err_msg("AssertTable takes 2 arguments");
-    return 0;
-  }
+  if (!countIs(engine::Count::atLeast, 2, "AssertTable takes 2 arguments", err_msg)) return 0;
   std::string table;
   if (!tableNameOf(statement, table)) {
     err_msg("AssertTable: the statement has no upper-case FROM followed by a table name");
@@ -232,14 +225,10 @@ int QRXCopyDatabase() {
 }
 
 int CDAOSelect() {
-  int count = argCount();
   int handle = argInt(1);
   std::string statement = argText(2);
   std::string name = argText(3);
-  if (count != 3) {
-    err_msg("DAOAssertSQL takes 3 arguments");
-    return 0;
-  }
+  if (!countIs(engine::Count::exactly, 3, "DAOAssertSQL takes 3 arguments", err_msg)) return 0;
   CDaoDatabase *database = openDaoDatabase(handle);
   if (!database) {
     refuseDatabaseHandle("DAOAssertSQL", handle, "DAO ");
@@ -251,12 +240,8 @@ int CDAOSelect() {
 // A statement whose first word is SELECT (upper case) goes to AssertTable;
 // any other is run for its effect.
 int DaoExecuteSQL() {
-  int count = argCount();
   int handle = argInt(1);
-  if (count != 2) {
-    err_msg("DoSQL takes 2 arguments");
-    return 0;
-  }
+  if (!countIs(engine::Count::exactly, 2, "DoSQL takes 2 arguments", err_msg)) return 0;
   int result = 1;
   try {
     std::string statement = argText(2);

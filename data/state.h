@@ -69,6 +69,11 @@ void reportAndRelease(CDaoException *error);
 CDaoDatabase *openDaoDatabase(int handle);
 CDatabase *openOdbcDatabase(int handle);
 
+// True when the DAO engine started with the application; otherwise false after
+// the error page "FUNCTION: DAO could not initialize when application started"
+// with the consequence appended (empty, or the function's own sentence).
+bool daoReady(const char *function, const char *consequence = "");
+
 // The error page for a handle that names no usable database or table.
 void refuseDatabaseHandle(const char *function, int handle, const char *kind);
 void refuseTableHandle(const char *function, int handle);

@@ -84,7 +84,7 @@ struct FactSink : HTMLSink {
 // 2 when the file was read to its end, 3 when an end tag with an empty name ended
 // it early, 0 without a file.
 int importInstances() {
-  if (argCount() == 0) {
+  if (!argPresent(1)) {
     // "ImportHMTL" is the message's own spelling.
     htmlErrorPage("Error - need a file to parse for ImportHMTL");
     return 0;
@@ -117,12 +117,12 @@ void SetTagNum() { htmlTokenizer.tagNum = argInt(1); }
 // is not read, and a third argument changes nothing.
 int factParseHelp() {
   ToleranceHeld tolerance;
-  if (argCount() == 0) {
+  if (!argPresent(1)) {
     err_msg("Error - need a file to parse facts for ImportHMTL");
     endRequest(ExitStatus::importNoFile);
   }
   std::string name = argText(1);
-  if (argCount() >= 2) htmlTokenizer.echoFacts = true;
+  if (argPresent(2)) htmlTokenizer.echoFacts = true;
   std::string document;
   if (!readHTMLFile(name, document)) {
     logCannotOpen(name);

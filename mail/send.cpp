@@ -79,11 +79,10 @@ int SendMail() {
     err_msg("SendMail: no access to email is possible - server incorrectly configured");
     return 0;
   }
-  int count = argCount();
   std::string address, body, name, subject, profile, password;
   if (!argTextGiven(1, address) || !argTextGiven(2, body) || !argTextGiven(3, name)) return 0;
-  if (count >= 4 && !argTextGiven(4, subject)) return 0;
-  if (count == 6 && (!argTextGiven(5, profile) || !argTextGiven(6, password))) return 0;
+  if (!optionalTextGiven(4, subject)) return 0;
+  if (countIs(engine::Count::exactly, 6) && (!argTextGiven(5, profile) || !argTextGiven(6, password))) return 0;
 
   std::string recipientAddress = "SMTP:" + address;
   MapiRecipDesc recipient{};
@@ -101,7 +100,7 @@ int SendMail() {
     subject.resize(cut);
   }
   MapiMessage message{};
-  message.lpszSubject = count >= 4 ? &subject[0] : nullptr;
+  message.lpszSubject = argPresent(4) ? &subject[0] : nullptr;
   message.lpszNoteText = &body[0];
   message.nRecipCount = 1;
   message.lpRecips = &recipient;

@@ -157,15 +157,14 @@ const char *const usage =
 // file opens none, and the body is then read and dropped. Every return closes
 // what is open: the save file, the request, the connection, the session.
 int GetHTTP() {
-  int count = argCount();
-  if (count < 2 || count > 4) {
+  if (!countBetween(2, 4)) {
     writeDirect(usage, std::strlen(usage));
     return 0;
   }
   wr_log("b");
   std::string url = argText(1), saveName = argText(2);
   INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
-  if (count >= 3) port = static_cast<INTERNET_PORT>(argLong(3));
+  if (argPresent(3)) port = static_cast<INTERNET_PORT>(argLong(3));
 
   SaveFile save;
   if (saveName != "PARSE") {
@@ -250,7 +249,7 @@ int fetchToPage(CInternetSession &session, const std::string &url) {
 // its carriage returns; reports go to the error stream. A 401 answer writes
 // "Access denied: Invalid password<br>" into the page and gives 2.
 int GetHTTPToPage() {
-  if (argCount() != 1) {
+  if (!countIs(engine::Count::exactly, 1)) {
     const char *usage = "GetWebPage takes 1 argument, the web page to read";
     writeDirect(usage, std::strlen(usage));
     return 0;
