@@ -213,8 +213,15 @@ bool assertOrderedString(const char *relation, const char *value, void **fact) {
 bool assertOrderedFields(const char *relation, const std::vector<FactField> &fields, void **fact) {
   for (const FactField &field : fields)
     if (!assertableKind(field.kind)) return false;
-  struct deftemplate *deftemplate = orderedDeftemplate(relation);
-  if (!deftemplate) return false;
+  void *deftemplate = orderedRelation(relation);
+  return deftemplate && assertOrderedFields(deftemplate, fields, fact);
+}
+
+void *orderedRelation(const char *relation) { return orderedDeftemplate(relation); }
+
+bool assertOrderedFields(void *relation, const std::vector<FactField> &fields, void **fact) {
+  for (const FactField &field : fields)
+    if (!assertableKind(field.kind)) return false;
   long count = static_cast<long>(fields.size());
   void *values = EnvCreateMultifield(theEnvironment, count);
   long position = 1;
@@ -228,16 +235,18 @@ bool assertOrderedFields(const char *relation, const std::vector<FactField> &fie
         break;
       case Kind::integer:
         SetMFType(values, position, INTEGER);
-        SetMFValue(values, position, EnvAddLong(theEnvironment, std::strtoll(text, nullptr, 10)));
+        SetMFValue(values, position,
+                   EnvAddLong(theEnvironment, field.valued ? field.integer : std::strtoll(text, nullptr, 10)));
         break;
       default:
         SetMFType(values, position, FLOAT);
-        SetMFValue(values, position, EnvAddDouble(theEnvironment, std::strtod(text, nullptr)));
+        SetMFValue(values, position,
+                   EnvAddDouble(theEnvironment, field.valued ? field.floating : std::strtod(text, nullptr)));
         break;
     }
     ++position;
   }
-  *fact = assertOrderedFact(deftemplate, values, count);
+  *fact = assertOrderedFact(static_cast<struct deftemplate *>(relation), values, count);
   return true;
 }
 

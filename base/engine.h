@@ -97,6 +97,11 @@ Kind argKind(int position);
 struct FactField {
   Kind kind;
   std::string text;
+  // An integer or floating field may carry its value instead of its text: then
+  // valued is set and the text is not read.
+  bool valued = false;
+  long long integer = 0;
+  double floating = 0;
 };
 std::vector<FactField> factFields(void *fact);
 // Asserts the ordered fact (relation field ...) from its fields, without reading
@@ -108,6 +113,12 @@ std::vector<FactField> factFields(void *fact);
 // not taken either. The caller vouches that each symbol is one the reader would
 // read as that symbol.
 bool assertOrderedFields(const char *relation, const std::vector<FactField> &fields, void **fact);
+// The same in two steps, for many facts of one relation: the relation looked up
+// once (null: not taken), then each fact asserted from its fields (false: a
+// field of a kind not taken, nothing asserted). Nothing may run between the
+// steps that could change the constructs.
+void *orderedRelation(const char *relation);
+bool assertOrderedFields(void *relation, const std::vector<FactField> &fields, void **fact);
 // The elements of multifield argument n as texts, after the engine's type check
 // for a multifield (its message and halt on failure, then false). An element that
 // is not a symbol, string or instance name gets the engine's type message and

@@ -121,6 +121,7 @@ bool readOrderedFact(const std::string &text, std::string &relation, std::vector
     if (text[i] == ')') break;
     if (used == fields.size()) fields.emplace_back();
     engine::FactField &field = fields[used++];
+    field.valued = false;
     if (text[i] == '"') {
       field.kind = engine::Kind::string;
       field.text.clear();
@@ -145,6 +146,10 @@ bool readOrderedFact(const std::string &text, std::string &relation, std::vector
 }
 
 }  // namespace
+
+bool readFactFields(const std::string &factText, std::string &relation, std::vector<engine::FactField> &fields) {
+  return readOrderedFact(factText, relation, fields);
+}
 
 bool assertFactDirectly(const std::string &factText, void **fact) {
   // Kept from fact to fact, so that a walk over many rows makes its rooms once;

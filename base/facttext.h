@@ -5,6 +5,9 @@
 #define KESTRELON_BASE_FACTTEXT_H
 
 #include <string>
+#include <vector>
+
+#include "base/engine.h"
 
 // Asserts a fact text, the engine's way; null when refused.
 void *assertFact(const std::string &factText);
@@ -17,6 +20,9 @@ void *assertFact(const std::string &factText);
 // written (the reader lets a backspace take away the character before it).
 // False: not taken, nothing asserted; the caller then asserts the text.
 bool assertFactDirectly(const std::string &factText, void **fact);
+// The relation and fields that assertFactDirectly would take from a fact text;
+// false when it would not take the text. fields keeps its rooms.
+bool readFactFields(const std::string &factText, std::string &relation, std::vector<engine::FactField> &fields);
 
 // Asserts "(name value)" with the value as one string field, its double quotes
 // and backslashes escaped; a name holding a blank is cut at the blank, and one

@@ -52,6 +52,23 @@ void DAORecordOpen(int handle, CDaoDatabase *database, const std::string &table)
 // and asserted with those read before it.
 void DAORecordRead(CDaoRecordset *recordset, int fields) {
   std::string name = recordset->GetName();
+  DaoRowFacts row(name);
+  // The relation first: a value that throws is not read twice.
+  if (row.direct() && row.takesRelation()) {
+    row.begin();
+    bool sure = true;
+    for (int index = 0; sure && index < fields; ++index) {
+      COleVariant value;
+      try {
+        value = recordset->GetFieldValue(index);
+      } catch (CDaoException *error) {
+        reportAndRelease(error);
+        break;
+      }
+      sure = row.add(value);
+    }
+    if (sure && row.assertRow()) return;
+  }
   std::string fact = "(record " + factWords(name) + " ";
   for (int index = 0; index < fields; ++index) {
     try {

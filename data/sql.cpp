@@ -11,6 +11,7 @@
 #include "data/values.h"
 #include "data/varrecordset.h"
 #include "base/base.h"
+#include "base/facttext.h"
 #include "base/report.h"
 
 namespace {
@@ -41,6 +42,38 @@ void assertRowFact(const std::string &factText, const std::string &name) {
   assertFact(factText);
 }
 
+DaoRowFacts::DaoRowFacts(const std::string &name) {
+  if (traceOn || earlierBuild) return;
+  std::string relationName;
+  mayGoDirect = readFactFields("(record " + factWords(name) + " )", relationName, values) && relationName == "record";
+  prefix = values.size();
+}
+
+bool DaoRowFacts::add(const COleVariant &value) {
+  if (used == values.size()) values.emplace_back();
+  return VariantToField(value, values[used++]);
+}
+
+bool DaoRowFacts::takesRelation() {
+  if (!relation) relation = engine::orderedRelation("record");
+  return relation != nullptr;
+}
+
+bool DaoRowFacts::assertRow() {
+  values.resize(used);
+  // Looked up with the first row, so that a walk over no rows makes no
+  // relation, as the text of no row makes none.
+  void *fact = nullptr;
+  return takesRelation() && engine::assertOrderedFields(relation, values, &fact);
+}
+
+bool DaoRowFacts::assertRow(CDaoRecordset &recordset, int fields) {
+  begin();
+  for (int index = 0; index < fields; ++index)
+    if (!add(recordset.GetFieldValue(index))) return false;
+  return assertRow();
+}
+
 namespace {
 
 // The rows of a DAO query, each fact begun with "(record <name> ". A failure
@@ -51,7 +84,12 @@ void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool trace
   traceStep(0, formatText("field count = %d", fields).c_str());
   const std::string start = "(record " + factWords(name) + " ";
   std::string fact;
+  DaoRowFacts rows(name);
   while (!recordset.IsEOF()) {
+    if (rows.direct() && rows.assertRow(recordset, fields)) {
+      recordset.MoveNext();
+      continue;
+    }
     fact = start;
     if (traceOn) wr_log(fact);
     for (int index = 0; index < fields; ++index) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/engine.h"
 #include "platform/dao/dao.h"
 #include "platform/odbc/odbc.h"
 
@@ -84,5 +85,33 @@ void refuseTableHandle(const char *function, int handle);
 // backspace, which the reader would change: that fact is left out, and the log
 // says so, naming the fact's relation and name.
 void assertRowFact(const std::string &factText, const std::string &name);
+
+// The DAO row facts (record <name> <value> ... ) of one walk, asserted from the
+// values themselves (see VariantToField): the fact that assertRowFact would
+// assert from the row's text, without making the text and reading it back, and
+// the relation looked up once for the walk. Never while tracing, which writes
+// the text out, nor for a name whose fields in the text are not sure; then, or
+// for a row with a value that has no sure field, the caller asserts the text.
+class DaoRowFacts {
+ public:
+  explicit DaoRowFacts(const std::string &name);
+  bool direct() const { return mayGoDirect; }
+  // Whether the engine takes the relation: looked up once, on first asking.
+  bool takesRelation();
+  // A row: begin, add each value (false: no sure field; the row goes as
+  // text), then assert (false: the relation is not taken; the same).
+  void begin() { used = prefix; }
+  bool add(const COleVariant &value);
+  bool assertRow();
+  // The whole row of a query, the values read in order; false when it is to
+  // go as text. What reading a value throws goes to the caller.
+  bool assertRow(CDaoRecordset &recordset, int fields);
+
+ private:
+  bool mayGoDirect = false;
+  void *relation = nullptr;
+  size_t prefix = 0, used = 0;
+  std::vector<engine::FactField> values;
+};
 
 #endif

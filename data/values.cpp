@@ -1,7 +1,10 @@
 // Database values as text: field values, truth values and field type names.
 #include "data/values.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/base.h"
 
@@ -54,7 +57,86 @@ std::string firstPass(const COleVariant &value) {
   return name ? name : "Fish";
 }
 
+// Whether a finite value is a decimal of at most seven significant digits,
+// which the "%e" text (seven of them) then holds exactly, so that the text reads
+// back as the value itself. The value is n / 2^k, that is n * 5^k / 10^k.
+bool keepsSevenDigits(double value) {
+  if (value == 0) return true;
+  double scaled = value;
+  int k = 0;
+  for (; scaled != std::floor(scaled); ++k) {
+    if (k == 24) return false;
+    scaled *= 2;
+  }
+  if (std::fabs(scaled) >= 9007199254740992.0) return false;  // 2^53
+  long long digits = std::llabs(static_cast<long long>(scaled));
+  for (; k > 0; --k) {
+    if (digits > LLONG_MAX / 5) return false;
+    digits *= 5;
+  }
+  while (digits % 10 == 0) digits /= 10;
+  return digits < 10000000;
+}
+
+// The value a float's "%e" word reads back as; false when the word is no
+// number the engine holds.
+bool floatField(double value, engine::FactField &field) {
+  field.kind = engine::Kind::floating;
+  field.valued = true;
+  if (keepsSevenDigits(value)) {
+    field.floating = value;
+    return true;
+  }
+  field.floating = std::strtod(formatted("%e", value).c_str(), nullptr);
+  return std::isfinite(field.floating);
+}
+
+void symbolField(const char *text, engine::FactField &field) {
+  field.kind = engine::Kind::symbol;
+  field.text = text;
+}
+
+void integerField(long long value, engine::FactField &field) {
+  field.kind = engine::Kind::integer;
+  field.valued = true;
+  field.integer = value;
+}
+
+// A currency or date text between double quotes: sure only without a double
+// quote or backslash of its own, which the word does not escape.
+bool quotedField(const std::string &text, engine::FactField &field) {
+  field.kind = engine::Kind::string;
+  field.text = text;
+  return text.find_first_of("\\\"") == std::string::npos;
+}
+
 }  // namespace
+
+bool VariantToField(const COleVariant &value, engine::FactField &field) {
+  field.valued = false;
+  switch (value.vt) {
+    case VT_BOOL: symbolField(BoolToText(value.boolVal), field); return true;
+    case VT_EMPTY:
+    case VT_NULL: symbolField("NULL", field); return true;
+    case VT_I2: integerField(value.iVal, field); return true;
+    case VT_I4: integerField(value.lVal, field); return true;
+    case VT_R4: return floatField(static_cast<double>(value.fltVal), field);
+    case VT_R8: return floatField(value.dblVal, field);
+    case VT_CY: return quotedField(COleCurrency(value.cyVal).Format(0, 0x400), field);
+    case VT_DATE: return quotedField(COleDateTime(value.date).Format("%m %d %y"), field);
+    case VT_BSTR:
+      field.kind = engine::Kind::string;
+      field.text.assign(value.text, 0, value.text.find('\0'));
+      return true;
+    case VT_UI1: {
+      char room[8];
+      std::snprintf(room, sizeof room, "0x%02hX", static_cast<unsigned short>(value.bVal));
+      symbolField(room, field);
+      return true;
+    }
+    default: return false;
+  }
+}
 
 const char *BoolToText(int value) { return value ? "TRUE" : "FALSE"; }
 

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "data/state.h"
 #include "data/values.h"
 #include "base/base.h"
+#include "base/facttext.h"
 #include "host/registry.h"
 #include "platform/dao/dao.h"
 
@@ -84,6 +87,93 @@ TEST(VariantToText, NamedCasesOfBothPasses) {
       {variant(VT_BYREF | VT_BOOL), "Pointer to VT_BOOL"},
   };
   for (const auto &c : cases) EXPECT_EQ(VariantToText(c.value), c.text) << "type " << c.value.vt;
+}
+
+COleVariant valued(uint16_t vt, double number, const std::string &text = "") {
+  COleVariant v = variant(vt);
+  switch (vt) {
+    case VT_BOOL: v.boolVal = static_cast<int16_t>(number); break;
+    case VT_UI1: v.bVal = static_cast<uint8_t>(number); break;
+    case VT_I2: v.iVal = static_cast<int16_t>(number); break;
+    case VT_I4: v.lVal = static_cast<int32_t>(number); break;
+    case VT_R4: v.fltVal = static_cast<float>(number); break;
+    case VT_R8: v.dblVal = number; break;
+    case VT_CY: v.cyVal.int64 = static_cast<int64_t>(number); break;
+    case VT_DATE: v.date = number; break;
+    default: v.text = text; break;
+  }
+  return v;
+}
+
+// How many values' direct fields do not give the fact that their row's text
+// gives (as assertRowFact asserts it), or give one where none is sure.
+int fieldsUnlikeTheText() {
+  const std::pair<COleVariant, bool> cases[] = {
+      {valued(VT_BOOL, -1), true},         {valued(VT_BOOL, 0), true},
+      {valued(VT_UI1, 0), true},           {valued(VT_UI1, 255), true},
+      {valued(VT_I2, -32768), true},       {valued(VT_I2, 7), true},
+      {valued(VT_I4, -2147483647.0 - 1), true}, {valued(VT_I4, 2147483647.0), true},
+      {valued(VT_CY, 123400), true},       {valued(VT_CY, -5000), true},
+      {valued(VT_R4, 0.1), true},          {valued(VT_R4, 16777217.0), true},
+      {valued(VT_R4, 1.0 / 3), true},      {valued(VT_R8, 1.25), true},
+      {valued(VT_R8, 0.1), true},          {valued(VT_R8, 1.0 / 3), true},
+      {valued(VT_R8, 123456789.0), true},  {valued(VT_R8, 1234567.0), true},
+      {valued(VT_R8, 1e15), true},         {valued(VT_R8, 0.0), true},
+      {valued(VT_R8, -0.0), true},         {valued(VT_R8, -2.5e-7), true},
+      {valued(VT_R8, 1e-310), true},       {valued(VT_R8, DBL_MAX), true},
+      {valued(VT_R8, 9007199254740993.0), true}, {valued(VT_R8, 0.5 + 1e-12), true},
+      {valued(VT_R8, HUGE_VAL), false},    {valued(VT_R8, -HUGE_VAL), false},
+      {valued(VT_R8, std::nan("")), false}, {valued(VT_DATE, 36925.5), true},
+      {valued(VT_DATE, 0), true},          {valued(VT_BSTR, 0, "Green"), true},
+      {valued(VT_BSTR, 0, ""), true},      {valued(VT_BSTR, 0, "say \"hi\""), true},
+      {valued(VT_BSTR, 0, "back\\slash\\"), true}, {valued(VT_BSTR, 0, "back\bspace"), true},
+      {valued(VT_BSTR, 0, std::string("cut\0off", 7)), true}, {valued(VT_BSTR, 0, "a (memo) ; ~ <x> ?y"), true},
+      {valued(VT_BSTR, 0, "two\nlines\ttab"), true}, {variant(VT_NULL), true},
+      {variant(VT_EMPTY), true},           {variant(VT_DISPATCH), false},
+      {variant(VT_I4 | VT_ARRAY), false},  {variant(VT_I2 | VT_BYREF), false},
+  };
+  engine::create(UserFunctions);
+  int wrong = 0;
+  for (const auto &[value, sure] : cases) {
+    engine::clear();
+    std::vector<engine::FactField> fields(1, engine::FactField{engine::Kind::symbol, "T"});
+    fields.emplace_back();
+    if (VariantToField(value, fields.back()) != sure) {
+      std::fprintf(stderr, "not %s: type %d\n", sure ? "taken" : "refused", value.vt);
+      ++wrong;
+      continue;
+    }
+    if (!sure) continue;
+    // The direct fact alone, then the text's fact: shown alike, and a float
+    // holds exactly the value its word reads back as.
+    std::string text = "(record T " + VariantToText(value) + " )";
+    void *direct = nullptr, *fromText = nullptr;
+    void *relation = engine::orderedRelation("record");
+    if (!relation || !engine::assertOrderedFields(relation, fields, &direct) || !direct) {
+      std::fprintf(stderr, "not asserted: %s\n", text.c_str());
+      ++wrong;
+      continue;
+    }
+    std::string shownDirect = engine::factText(direct);
+    engine::clear();
+    if (!assertFactDirectly(text, &fromText)) fromText = engine::assertString(text.c_str());
+    relation = engine::orderedRelation("record");
+    const engine::FactField &field = fields.back();
+    double readBack = std::strtod(VariantToText(value).c_str(), nullptr);
+    bool floatExact = field.kind != engine::Kind::floating ||
+                      (std::signbit(field.floating) == std::signbit(readBack) && field.floating == readBack);
+    if (!fromText || engine::factText(fromText) != shownDirect || !relation || !floatExact) {
+      std::fprintf(stderr, "%s gives %s, directly %s\n", text.c_str(),
+                   fromText ? engine::factText(fromText).c_str() : "none", shownDirect.c_str());
+      ++wrong;
+    }
+  }
+  return wrong;
+}
+
+// In a child process, which owns the one engine of a process.
+TEST(VariantToFieldDeathTest, TheFieldOfTheWordAsTheEngineReadsIt) {
+  EXPECT_EXIT(std::exit(fieldsUnlikeTheText()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VariantToText, FieldTypeNames) {
