@@ -105,6 +105,11 @@ void create(void (*registerFunctions)()) {
 // them. A name already in use, a return letter the engine might refuse, or an
 // engine without its function table yet takes the engine's call unchanged.
 void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName) {
+  defineFunction(ruleName, letter, entry, functionName, nameTally(ruleName));
+}
+
+void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName,
+                    unsigned long tally) {
   struct externalFunctionData *functions = ExternalFunctionData(theEnvironment);
   SYMBOL_HN *name = static_cast<SYMBOL_HN *>(EnvAddSymbol(theEnvironment, ruleName));
   if (name->count > 0 || (letter != 'i' && letter != 's' && letter != 'v') || !functions->FunctionHashtable) {
@@ -117,7 +122,7 @@ void defineFunction(const char *ruleName, char letter, EntryPoint entry, const c
   definition->next = functions->ListOfFunctions;
   functions->ListOfFunctions = definition;
   struct FunctionHash *hashed = get_struct(theEnvironment, FunctionHash);
-  unsigned long bucket = HashSymbol(ruleName, SIZE_FUNCTION_HASH);
+  unsigned long bucket = tally % SIZE_FUNCTION_HASH;
   hashed->fdPtr = definition;
   hashed->next = functions->FunctionHashtable[bucket];
   functions->FunctionHashtable[bucket] = hashed;

@@ -26,8 +26,18 @@ enum class Type { integer, string, multifield };
 // defineFunction. A second call does nothing.
 void create(void (*registerFunctions)());
 
-// Registers one rule-language name.
+// The engine's hash of a name before it is reduced to the size of a table, so
+// that a name known when the program is built is hashed then.
+constexpr unsigned long nameTally(const char *name) {
+  unsigned long tally = 0;
+  for (; *name; ++name) tally = tally * 127 + static_cast<unsigned long>(*name);
+  return tally;
+}
+
+// Registers one rule-language name; the second form takes the name's tally.
 void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName);
+void defineFunction(const char *ruleName, char letter, EntryPoint entry, const char *functionName,
+                    unsigned long tally);
 
 // Adds the router that sends the engine's standard logical names and "wclips" to
 // standard output through the writer; written() is told of each write.

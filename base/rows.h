@@ -14,6 +14,7 @@ struct Registration {
   char letter;           // "i" integer, "s" interned text, "v" nothing
   engine::EntryPoint entry;
   const char *functionName;
+  unsigned long tally;  // engine::nameTally of the rule-language name
 };
 
 // One folder's rows.
@@ -68,11 +69,14 @@ void *callText(void *) {
 
 }  // namespace registry
 
-#define RULE_V(name, fn) {name, 'v', reinterpret_cast<engine::EntryPoint>(&registry::callVoid<fn>), #fn}
-#define RULE_I(name, fn) {name, 'i', reinterpret_cast<engine::EntryPoint>(&registry::callInteger<fn>), #fn}
+#define RULE_V(name, fn) \
+  {name, 'v', reinterpret_cast<engine::EntryPoint>(&registry::callVoid<fn>), #fn, engine::nameTally(name)}
+#define RULE_I(name, fn) \
+  {name, 'i', reinterpret_cast<engine::EntryPoint>(&registry::callInteger<fn>), #fn, engine::nameTally(name)}
 // The engine calls a letter "s" entry as returning a pointer; the cast passes
 // through the generic function type so that the compiler accepts the change.
 #define RULE_S(name, fn)                                                                                       \
-  {name, 's', reinterpret_cast<engine::EntryPoint>(reinterpret_cast<void (*)()>(&registry::callText<fn>)), #fn}
+  {name, 's', reinterpret_cast<engine::EntryPoint>(reinterpret_cast<void (*)()>(&registry::callText<fn>)), #fn,  \
+   engine::nameTally(name)}
 
 #endif

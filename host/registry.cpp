@@ -48,6 +48,6 @@ void UserFunctions() {
   for (auto folderRows : folders) {
     RegistrationRows rows = folderRows();
     for (const Registration *row = rows.rows; row != rows.rows + rows.count; ++row)
-      engine::defineFunction(row->ruleName, row->letter, row->entry, row->functionName);
+      engine::defineFunction(row->ruleName, row->letter, row->entry, row->functionName, row->tally);
   }
 }
