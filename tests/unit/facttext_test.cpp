@@ -12,6 +12,7 @@
 
 
 #include "base/base.h"
+#include "host/registry.h"
 #include "host/requestfacts.h"
 
 namespace {
@@ -93,7 +94,7 @@ bool carriesWord(const engine::FactField &field, const std::string &word) {
 int wordsNotCarried() {
   char directory[] = "/tmp/kestrelon-words-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0) return 2;
-  engine::create();
+  engine::create(UserFunctions);
   engine::reset();
   std::vector<std::string> words;
   for (char a = '!'; a <= '~'; ++a) {
