@@ -14,9 +14,14 @@ port it picks on 127.0.0.1; the server stops when the block ends, and by itself
 after ten minutes whatever becomes of the caller. rate(url, clients=32,
 seconds=3, body=None) is the requests per second that wrk measures with that
 many concurrent connections; a body makes each request a form POST. It raises
-LoadError when a request fails or is answered other than 2xx. compare(site,
-paths) runs the paths (a path, or a pair of path and POST body) in turns, several rounds, so that the machine's other
-work falls on each alike, and gives each path's median rate.
+LoadError when a request fails or is answered other than 2xx. measure(...), with
+the same arguments, gives the rate with the requests wrk completed and the
+requests it sent (those still unanswered when the time was up included), for a
+benchmark that counts what the requests stored. compare(site, paths) runs the
+paths (a path, or a pair of path and POST body) in turns, several rounds, so
+that the machine's other work falls on each alike, and gives each path's median
+rate; given a dict as counts, it adds up there each path's completed and sent
+requests.
 """
 
 import os
@@ -91,33 +96,61 @@ class Site:
             self.work = None
 
 
-def rate(url, clients=32, seconds=3, body=None, content_type="application/x-www-form-urlencoded"):
+def measure(url, clients=32, seconds=3, body=None, content_type="application/x-www-form-urlencoded"):
+    """wrk's rate, with the requests it completed and the requests it sent
+    (those still unanswered when the time was up included)."""
     with tempfile.TemporaryDirectory() as work:
-        command = ["wrk", "-t", str(min(clients, 4)), "-c", str(clients), "-d", "%ds" % seconds, "--timeout", "30s", url]
-        if body is not None:
-            script = os.path.join(work, "post.lua")
-            with open(script, "w") as f:
+        script = os.path.join(work, "count.lua")
+        with open(script, "w") as f:
+            if body is not None:
                 f.write('wrk.method = "POST"\nwrk.body = %s\nwrk.headers["Content-Type"] = %s\n'
                         % (lua_text(body), lua_text(content_type)))
-            command[1:1] = ["-s", script]
+            f.write(COUNT_SENT)
+        command = ["wrk", "-s", script, "-t", str(min(clients, 4)), "-c", str(clients), "-d", "%ds" % seconds,
+                   "--timeout", "30s", url]
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     out = done.stdout
     found = re.search(r"Requests/sec:\s*([0-9.]+)", out)
-    if done.returncode != 0 or not found:
+    completed = re.search(r"(\d+) requests in ", out)
+    sent = re.search(r"^sent (\d+)$", out, re.M)
+    if done.returncode != 0 or not found or not completed or not sent:
         raise LoadError("wrk failed:\n" + out)
     if re.search(r"Non-2xx or 3xx responses|Socket errors", out):
         raise LoadError("requests failed:\n" + out)
-    return float(found.group(1))
+    return {"rate": float(found.group(1)), "completed": int(completed.group(1)), "sent": int(sent.group(1))}
+
+
+# Each wrk thread counts the requests it sends; the total is printed at the end.
+COUNT_SENT = """
+local threads = {}
+function setup(thread) table.insert(threads, thread) end
+function init(args) sent = 0 end
+function request() sent = sent + 1 return wrk.request() end
+function done(summary, latency, requests)
+  local total = 0
+  for _, thread in ipairs(threads) do total = total + thread:get("sent") end
+  io.write("sent " .. total .. "\\n")
+end
+"""
+
+
+def rate(url, clients=32, seconds=3, body=None, content_type="application/x-www-form-urlencoded"):
+    return measure(url, clients, seconds, body, content_type)["rate"]
 
 
 def lua_text(text):
     return '"' + "".join(c if c.isalnum() or c in " =&_.-%/+" else "\\%03d" % ord(c) for c in text) + '"'
 
 
-def compare(site, paths, rounds=3, clients=32, seconds=3):
+def compare(site, paths, rounds=3, clients=32, seconds=3, counts=None):
     rates = {name: [] for name in paths}
     for _ in range(rounds):
         for name, path in paths.items():
             path, body = path if isinstance(path, tuple) else (path, None)
-            rates[name].append(rate(site.url(path), clients=clients, seconds=seconds, body=body))
+            run = measure(site.url(path), clients=clients, seconds=seconds, body=body)
+            rates[name].append(run["rate"])
+            if counts is not None:
+                total = counts.setdefault(name, {"completed": 0, "sent": 0})
+                total["completed"] += run["completed"]
+                total["sent"] += run["sent"]
     return {name: statistics.median(values) for name, values in rates.items()}
