@@ -15,6 +15,7 @@
 #include "base/facttext.h"
 #include "base/writer.h"
 #include "base/rows.h"
+#include "base/state.h"
 
 // The earlier build is the same sources compiled with KESTRELON_EARLIER=1; its
 // differences stand next to the current build's code, chosen by this constant.
@@ -22,10 +23,6 @@
 #define KESTRELON_EARLIER 0
 #endif
 constexpr bool earlierBuild = KESTRELON_EARLIER != 0;
-
-// Trace switch: set when the environment variable "Testing" exists (and, in the
-// earlier build, when a log file name is taken from the request).
-extern int traceOn;
 
 // Error page and log. err_msg writes the standard error page (nothing while the
 // request's suppress_errors is set) and logs the message; it does not end the

@@ -13,13 +13,7 @@
 #include "base/base.h"
 #include "base/settings.h"
 
-int traceOn = 0;
-
 namespace {
-
-std::string logFileName = "KESTRELON.LOG";
-bool logNameSettled = false;
-long logLines = 0;  // the earlier build stops after 50000 lines
 
 // What the error page asks of the floors above: whether the page head is
 // written, and whether the request silences the page; unset, neither.
@@ -43,7 +37,7 @@ bool endCutLine(int file) {
   if (write(file, "\n", 1) == 1) return true;
   off_t end = lseek(file, 0, SEEK_CUR);
   if (end <= 0) return false;
-  int replacing = open(logFileName.c_str(), O_WRONLY | O_CLOEXEC);
+  int replacing = open(baseState.logFileName.c_str(), O_WRONLY | O_CLOEXEC);
   if (replacing < 0) return false;
   bool ended = pwrite(replacing, "\n", 1, end - 1) == 1;
   close(replacing);
@@ -55,7 +49,7 @@ bool endCutLine(int file) {
 // at the same time never mix, however long they are. A line cut short (a full
 // disk, a file size limit) is still ended.
 void appendToLog(const std::string &line) {
-  int file = open(logFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int file = open(baseState.logFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (file < 0) return;  // a log that cannot be opened loses the line silently
   size_t written = 0;
   while (written < line.size()) {
@@ -107,22 +101,22 @@ std::string logStamp(const std::tm *time) {
 // log_file); tracing goes on with it.
 void setLogFileFromRequest(const std::string &name) {
   if (!isLogFileName(name)) return;
-  logFileName = name;
-  logNameSettled = true;
-  traceOn = 1;
+  baseState.logFileName = name;
+  baseState.logNameSettled = true;
+  baseState.traceOn = 1;
 }
 
 void wr_log(const std::string &message) {
   if (earlierBuild) {
-    if (!logNameSettled && !traceOn) {
+    if (!baseState.logNameSettled && !baseState.traceOn) {
       const char *named = std::getenv("HTTP_LOG");
       if (named && isLogFileName(named)) {
-        logFileName = named;
-        logNameSettled = true;
-        traceOn = 1;
+        baseState.logFileName = named;
+        baseState.logNameSettled = true;
+        baseState.traceOn = 1;
       }
     }
-    if (++logLines > 50000) {
+    if (++baseState.logLines > 50000) {
       appendToLog("wr_log called 50000 times, quitting");
       endRequest(ExitStatus::logLineLimit);
     }
@@ -130,11 +124,11 @@ void wr_log(const std::string &message) {
     appendToLog(logStamp(std::localtime(&now)) + ", " + message + "\n");
     return;
   }
-  if (!logNameSettled) {
+  if (!baseState.logNameSettled) {
     const char *named = std::getenv("HTTP_LOG");
     if (named) {
-      if (isLogFileName(named)) logFileName = named;
-      logNameSettled = true;
+      if (isLogFileName(named)) baseState.logFileName = named;
+      baseState.logNameSettled = true;
     }
   }
   appendToLog(message + "\n");

@@ -1,8 +1,6 @@
 // The engine's error tolerance: the rules' switch ReportErrors, and the engine
 // functions that the switch changes. Besides the facade, this is the one file
 // that knows the engine's own interface: the replaced functions are the engine's.
-#include "base/tolerance.h"
-
 #include "base/base.h"
 
 #if !KESTRELON_EARLIER
@@ -15,17 +13,15 @@ extern "C" {
 }
 #endif
 
-int tolerateErrors = 0;
+ToleranceHeld::ToleranceHeld() { baseState.tolerateErrors = 1; }
 
-ToleranceHeld::ToleranceHeld() { tolerateErrors = 1; }
-
-ToleranceHeld::~ToleranceHeld() { tolerateErrors = 0; }
+ToleranceHeld::~ToleranceHeld() { baseState.tolerateErrors = 0; }
 
 // Only the exact word "FALSE" turns the tolerance off; any other text turns it on.
 void ReportErrors() {
   if (!countIs(engine::Count::exactly, 1, "Only parameter is the status of the error flag.", err_msg))
     endRequest(ExitStatus::reportErrorsArguments);
-  tolerateErrors = argText(1) == "FALSE" ? 0 : 1;
+  baseState.tolerateErrors = argText(1) == "FALSE" ? 0 : 1;
 }
 
 #if !KESTRELON_EARLIER
@@ -55,16 +51,16 @@ bool factTextRefused = false;
 extern "C" {
 
 void SetEvaluationError(void *theEnv, intBool value) {
-  if (tolerateErrors && reportingLocalVariables) {
+  if (baseState.tolerateErrors && reportingLocalVariables) {
     reportingLocalVariables = false;
     return;
   }
   EvaluationData(theEnv)->EvaluationError = value;
-  if (value == TRUE && !tolerateErrors) EvaluationData(theEnv)->HaltExecution = TRUE;
+  if (value == TRUE && !baseState.tolerateErrors) EvaluationData(theEnv)->HaltExecution = TRUE;
 }
 
 void SetHaltExecution(void *theEnv, int value) {
-  if (tolerateErrors) return;
+  if (baseState.tolerateErrors) return;
   EvaluationData(theEnv)->HaltExecution = value;
 }
 
@@ -89,7 +85,7 @@ void *EnvAssertString(void *theEnv, const char *text) {
   static auto engineOwn = original<void *(*)(void *, const char *)>("EnvAssertString");
   factTextRefused = false;
   void *asserted = engineOwn(theEnv, text);
-  if (!asserted && factTextRefused && tolerateErrors) asserted = engineOwn(theEnv, "(initial-fact)");
+  if (!asserted && factTextRefused && baseState.tolerateErrors) asserted = engineOwn(theEnv, "(initial-fact)");
   return asserted;
 }
 
@@ -100,7 +96,7 @@ void EvaluateProcActions(void *theEnv, struct defmodule *theModule, EXPRESSION *
   static auto engineOwn =
       original<void (*)(void *, struct defmodule *, EXPRESSION *, int, DATA_OBJECT *, void (*)(void *))>(
           "EvaluateProcActions");
-  engineOwn(theEnv, theModule, actions, localCount, result, tolerateErrors ? nullptr : reporter);
+  engineOwn(theEnv, theModule, actions, localCount, result, baseState.tolerateErrors ? nullptr : reporter);
 }
 
 }  // extern "C"

@@ -11,7 +11,7 @@
 // or update reaches the caller.
 int DAORecordEdit(CDaoRecordset *recordset, int index, const char *text) {
   if (!daoReady("DAORecordEdit")) return 0;
-  if (traceOn) wr_log("will edit");
+  if (baseState.traceOn) wr_log("will edit");
   try {
     recordset->Edit();
   } catch (CDaoException *error) {

@@ -27,7 +27,7 @@ CDaoRecordset *openTable(int handle) {
 void DAORecordOpen(int handle, CDaoDatabase *database, const std::string &table) {
   traceStep(0, "record open");
   traceStep(0, formatText("db %d (should be 1?)", handle).c_str());
-  if (traceOn) wr_log("about to make new rs");
+  if (baseState.traceOn) wr_log("about to make new rs");
   try {
     dataState.recordsets.push_back(std::make_unique<CDaoRecordset>(database));
     CDaoRecordset *recordset = dataState.recordsets.back().get();
@@ -37,10 +37,10 @@ void DAORecordOpen(int handle, CDaoDatabase *database, const std::string &table)
     if (table.find(']') != std::string::npos) AfxThrowDaoException(3125, table);
     traceStep(0, "opening actual dynaset");
     recordset->Open(dbOpenDynaset, ("Select * From [" + table + "]").c_str(), 0);
-    if (traceOn) wr_log("opened rs");
+    if (baseState.traceOn) wr_log("opened rs");
     dataState.rsTable[dataState.numRecordsets].database = handle;
     ++dataState.numRecordsets;
-    if (traceOn) wr_log("done DAORecordOpen");
+    if (baseState.traceOn) wr_log("done DAORecordOpen");
   } catch (CDaoException *error) {
     reportAndRelease(error);
     err_msg("DAO error, prohibiting future DAO use.");
@@ -81,7 +81,7 @@ void DAORecordRead(CDaoRecordset *recordset, int fields) {
     fact += ' ';
   }
   fact += ')';
-  if (traceOn) wr_log("asserting record");
+  if (baseState.traceOn) wr_log("asserting record");
   assertRowFact(fact, "record " + name);
 }
 

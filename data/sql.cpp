@@ -91,7 +91,7 @@ void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool trace
       continue;
     }
     fact = start;
-    if (traceOn) wr_log(fact);
+    if (baseState.traceOn) wr_log(fact);
     for (int index = 0; index < fields; ++index) {
       fact += VariantToText(recordset.GetFieldValue(index));
       fact += ' ';
@@ -101,7 +101,7 @@ void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool trace
       }
     }
     fact += ')';
-    if (traceOn) wr_log(fact);
+    if (baseState.traceOn) wr_log(fact);
     traceStep(0, fact.c_str());
     assertRowFact(fact, "record " + name);
     recordset.MoveNext();
@@ -112,7 +112,7 @@ int DAOCopyTable(CDaoDatabase *database, const std::string &table, const std::st
   CDaoRecordset recordset(database);
   traceStep(0, "Going to process query DAO");
   try {
-    if (traceOn) wr_log(statement);
+    if (baseState.traceOn) wr_log(statement);
     recordset.Open(dbOpenDynaset, statement.c_str(), 0);
     traceStep(0, "at 2");
     assertDaoRows(recordset, table, false);
@@ -143,9 +143,9 @@ std::string odbcRowText(CVarRecordset &recordset, const std::string &start, int 
 }
 
 int ODBCCopyTable(CDatabase *database, const std::string &table, const std::string &statement) {
-  if (traceOn) wr_log("Going to process ODBC query");
+  if (baseState.traceOn) wr_log("Going to process ODBC query");
   CVarRecordset recordset(database);
-  if (traceOn) {
+  if (baseState.traceOn) {
     wr_log(database->GetDatabaseName());
     wr_log(statement);
   }
@@ -178,7 +178,7 @@ int ODBCCopyTable(CDatabase *database, const std::string &table, const std::stri
     while (!recordset.IsEOF()) {
       traceStep(0, start.c_str());
       std::string fact = odbcRowText(recordset, start, columns);
-      if (traceOn) wr_log(fact);
+      if (baseState.traceOn) wr_log(fact);
       assertRowFact(fact, "record " + table);
       recordset.MoveNext();
     }
@@ -245,7 +245,7 @@ int QRXCopyDatabase() {
     err_msg("AssertTable: the statement has no upper-case FROM followed by a table name");
     return 0;
   }
-  if (traceOn) {
+  if (baseState.traceOn) {
     wr_log("TABLE");
     wr_log(table);
   }

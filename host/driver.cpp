@@ -113,13 +113,13 @@ int runRequest() {
   GenericCLIPS();
   freeFieldList();
   pagePrint("\n</BODY>\n</HTML>\n");
-  if (traceOn) wr_log("about to add router  StartCLIPS\n");
+  if (baseState.traceOn) wr_log("about to add router  StartCLIPS\n");
   return 1;
 }
 
 int StartCLIPS() {
   setErrorPageHooks([] { return pageState.titleSet != 0; }, [] { return request.suppressErrors != 0; });
-  traceOn = 0;
+  baseState.traceOn = 0;
   traceStep(0, "in StartCLIPS");
   if (!environmentHas("NODAO")) DAOInitialize();
   if (earlierBuild) {

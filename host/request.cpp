@@ -22,23 +22,22 @@ FieldNode::FieldNode(std::string_view nameText, std::string_view valueText)
 FieldNode::~FieldNode() { delete[] name; }
 
 namespace {
-FieldList &fieldList = request.fieldList;
-
 // Releases every field and empties the list; traced writes the trace line of
 // each field released.
 void releaseFields(bool traced) {
-  for (FieldNode *node = fieldList.head; node;) {
+  for (FieldNode *node = request.fieldList.head; node;) {
     FieldNode *next = node->next;
     if (traced) wr_log("\nLISTNAME IS");
     delete node;
     node = next;
   }
-  fieldList = FieldList();
+  request.fieldList = FieldList();
 }
 }  // namespace
 
 void RequestState::reset() {
   releaseFields(false);
+  if (startLogFile) std::fclose(startLogFile);
   *this = RequestState();
 }
 
@@ -89,14 +88,14 @@ void plusToBlank(std::string &text) {
 
 void appendField(FieldNode *node) {
   node->next = nullptr;
-  if (!fieldList.head)
-    fieldList.head = node;
+  if (!request.fieldList.head)
+    request.fieldList.head = node;
   else
-    fieldList.tail->next = node;
-  fieldList.tail = node;
+    request.fieldList.tail->next = node;
+  request.fieldList.tail = node;
 }
 
-void freeFieldList() { releaseFields(traceOn != 0); }
+void freeFieldList() { releaseFields(baseState.traceOn != 0); }
 
 std::string readWord(std::FILE *stream, char stop, long &remaining) {
   // The word grows as the standard string grows, so that a field costs its own
@@ -179,23 +178,23 @@ int readFormInput() {
       wr_log("Script can only be used to decode form results");
       if (!earlierBuild) endRequest(ExitStatus::notFormPost);
     }
-    fieldList.count = readFormBody(stdin, std::getenv("CONTENT_LENGTH"), fieldList.count);
+    request.fieldList.count = readFormBody(stdin, std::getenv("CONTENT_LENGTH"), request.fieldList.count);
   } else if (method && std::strcmp(method, "GET") == 0) {
     const char *query = std::getenv("QUERY_STRING");
-    fieldList.count = doGetMethod(query ? query : "", fieldList.count);
+    request.fieldList.count = doGetMethod(query ? query : "", request.fieldList.count);
   } else {
     static const char notCGI[] = "Kestrelon must be called from a web server the CGI, not from the command line.";
     writeDirect(notCGI, sizeof notCGI - 1);
     endRequest(ExitStatus::notCGI);
   }
-  return fieldList.count;
+  return request.fieldList.count;
 }
 
 // The list routines below keep the tail right, so that a later append never
 // links to a released node.
 namespace {
 FieldNode *predecessorOf(FieldNode *node) {
-  for (FieldNode *walk = fieldList.head; walk; walk = walk->next)
+  for (FieldNode *walk = request.fieldList.head; walk; walk = walk->next)
     if (walk->next == node) return walk;
   return nullptr;
 }
@@ -205,20 +204,20 @@ void removeField(FieldNode *node) {
   FieldNode *before = predecessorOf(node);
   if (!before) return;
   before->next = node->next;
-  if (fieldList.tail == node) fieldList.tail = before;
+  if (request.fieldList.tail == node) request.fieldList.tail = before;
   delete node;
 }
 
 void replaceField(FieldNode *replacement, FieldNode *old) {
-  if (old == fieldList.head) {
-    fieldList.head = replacement;
+  if (old == request.fieldList.head) {
+    request.fieldList.head = replacement;
   } else {
     FieldNode *before = predecessorOf(old);
     if (!before) return;
     before->next = replacement;
   }
   replacement->next = old->next;
-  if (fieldList.tail == old) fieldList.tail = replacement;
+  if (request.fieldList.tail == old) request.fieldList.tail = replacement;
   delete old;
 }
 

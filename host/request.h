@@ -30,9 +30,10 @@ struct FieldList {
 };
 
 // Everything one request holds: the field list, the control values taken from
-// its control fields, and the names of the environment facts asserted for it.
-// reset() releases the fields and restores every start value, so that a test
-// can decode and run one request after another in one process.
+// its control fields, the names of the environment facts asserted for it, and
+// the rules' own log file. reset() releases the fields, closes the log file and
+// restores every start value, so that a test can decode and run one request
+// after another in one process.
 struct RequestState {
   FieldList fieldList;
   std::string progName;
@@ -44,6 +45,8 @@ struct RequestState {
   std::vector<std::string> environmentFactNames;
   // Whether the engine refused or the request left out any environment fact.
   bool environmentFactRefused = false;
+  // The file that StartLog opened last, which the router "log" writes to.
+  std::FILE *startLogFile = nullptr;
 
   void reset();
 };

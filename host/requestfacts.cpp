@@ -107,7 +107,7 @@ void assertServerFacts() {
       const char *value = std::getenv(name);
       if (value && !environmentFactAsserted(name)) assertQuotedField(name, value);
     }
-  if (environmentHas("Testing")) traceOn = 1;
+  if (environmentHas("Testing")) baseState.traceOn = 1;
 }
 
 void DoFormCookie(char *name, const char *value) {

@@ -5,20 +5,19 @@
 #include "host/driver.h"
 #include "base/base.h"
 #include "host/host.h"
+#include "host/request.h"
 
 namespace {
-
-std::FILE *startLogFile = nullptr;
 
 bool logRouterQuery(const char *logicalName) { return std::strcmp(logicalName, "log") == 0; }
 
 void logRouterPrint(const char *, const char *text) {
-  if (startLogFile) std::fputs(text, startLogFile);
+  if (request.startLogFile) std::fputs(text, request.startLogFile);
 }
 
 void logRouterExit(int) {
-  if (startLogFile) std::fclose(startLogFile);
-  startLogFile = nullptr;
+  if (request.startLogFile) std::fclose(request.startLogFile);
+  request.startLogFile = nullptr;
 }
 
 }  // namespace
@@ -27,8 +26,8 @@ void logRouterExit(int) {
 // process ends.
 void StartLog() {
   std::string name = argText(1);
-  startLogFile = std::fopen(name.c_str(), "a");
-  if (!startLogFile) pagePrint("Log file could not be opened");
+  request.startLogFile = std::fopen(name.c_str(), "a");
+  if (!request.startLogFile) pagePrint("Log file could not be opened");
 }
 
 void registerLogRouter() { engine::addRouter("log", 20, logRouterQuery, logRouterPrint, logRouterExit); }

@@ -4,7 +4,7 @@
 
 #include "base/base.h"
 #include "host/registry.h"
-#include "base/tolerance.h"
+#include "base/state.h"
 
 namespace {
 
@@ -12,12 +12,12 @@ class Tolerance : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { engine::create(UserFunctions); }
   void SetUp() override {
-    tolerateErrors = 0;
+    baseState.reset();
     engine::reset();
     engine::clearErrorFlags();
   }
   void TearDown() override {
-    tolerateErrors = 0;
+    baseState.reset();
     engine::clearErrorFlags();
   }
 };
@@ -33,7 +33,7 @@ TEST_F(Tolerance, OffABadFactTextSetsBothFlags) {
 }
 
 TEST_F(Tolerance, OnABadFactTextSetsNoHalt) {
-  tolerateErrors = 1;
+  baseState.tolerateErrors = 1;
   EXPECT_EQ(engine::assertString("(a"), nullptr);  // the substitute initial fact is a duplicate
   EXPECT_FALSE(engine::haltExecution());
   EXPECT_EQ(engine::assertString("(a ?x)"), nullptr);
@@ -41,12 +41,12 @@ TEST_F(Tolerance, OnABadFactTextSetsNoHalt) {
 }
 
 TEST_F(Tolerance, OnTheHaltFlagIsNeitherSetNorCleared) {
-  tolerateErrors = 1;
+  baseState.tolerateErrors = 1;
   engine::setHaltExecution(true);
   EXPECT_FALSE(engine::haltExecution());
-  tolerateErrors = 0;
+  baseState.tolerateErrors = 0;
   engine::setHaltExecution(true);
-  tolerateErrors = 1;
+  baseState.tolerateErrors = 1;
   engine::setHaltExecution(false);
   EXPECT_TRUE(engine::haltExecution());
 }
@@ -56,7 +56,7 @@ TEST_F(Tolerance, OnARetractedInitialFactReappears) {
   ASSERT_NE(initial, nullptr);
   ASSERT_EQ(engine::factRelation(initial), "initial-fact");
   engine::retract(initial);
-  tolerateErrors = 1;
+  baseState.tolerateErrors = 1;
   void *substitute = engine::assertString("(b");
   ASSERT_NE(substitute, nullptr);
   EXPECT_EQ(engine::factRelation(substitute), "initial-fact");
