@@ -43,7 +43,7 @@ void assertRowFact(const std::string &factText, const std::string &name) {
 }
 
 DaoRowFacts::DaoRowFacts(const std::string &name) {
-  if (traceOn || earlierBuild) return;
+  if (baseState.traceOn || earlierBuild) return;
   std::string relationName;
   mayGoDirect = readFactFields("(record " + factWords(name) + " )", relationName, values) && relationName == "record";
   prefix = values.size();
