@@ -4,10 +4,13 @@
 #include "platform/dao/sqlitelib.h"
 #include "platform/settings/settings.h"
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 
 namespace {
@@ -18,6 +21,34 @@ std::vector<CDaoDatabase *> openDatabases;
 // How long a statement waits for another connection's lock before it fails
 // with 3218: the settings file's dao.busy_timeout, read when SQLite starts.
 int busyMilliseconds = 10000;
+
+// A lock another connection takes again and again leaves it free only for
+// moments. SQLite's own busy wait sleeps longer and longer between tries (up
+// to 100 ms) and keeps missing them; this one tries again every 1 to 2 ms (the
+// jitter keeps waiting processes from trying in step) until busyMilliseconds
+// have passed since the first try of the wait (count 0), then gives up. A
+// request runs one statement at a time, so one deadline serves every
+// connection.
+std::chrono::steady_clock::time_point busyDeadline;
+unsigned busyJitter = 0;
+
+int busyWait(void *, int count) {
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) {
+    busyDeadline = now + std::chrono::milliseconds(busyMilliseconds);
+    if (busyJitter == 0)
+      busyJitter = ((static_cast<unsigned>(getpid()) * 2654435761u) ^
+                    static_cast<unsigned>(now.time_since_epoch().count())) | 1u;
+  }
+  if (busyMilliseconds <= 0 || now >= busyDeadline) return 0;
+  busyJitter = busyJitter * 1103515245u + 12345u;
+  long nanoseconds = 1000000L + static_cast<long>((busyJitter >> 8) % 1000000u);
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(busyDeadline - now).count();
+  if (left < nanoseconds) nanoseconds = static_cast<long>(left);
+  struct timespec pause = {0, nanoseconds};
+  nanosleep(&pause, nullptr);
+  return 1;
+}
 
 // SQLite itself, its library opened and started, comes with the first database
 // opened, so that a request that opens none pays nothing for it. URI names are switched off before it starts,
@@ -112,7 +143,7 @@ sqlite3 *connectionFor(const std::string &name, const struct stat &status, bool 
   }
   sqlite().db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite().set_authorizer(db, authorize, nullptr);
-  sqlite().busy_timeout(db, busyMilliseconds);
+  sqlite().busy_handler(db, busyWait, nullptr);
   // Reading the schema tells a database file from any other file now, not at
   // the first statement.
   rc = sqlite().exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);

@@ -28,7 +28,7 @@ bool load() {
   return lookUp(handle, "sqlite3_bind_blob", &l.bind_blob) && lookUp(handle, "sqlite3_bind_double", &l.bind_double) &&
          lookUp(handle, "sqlite3_bind_int", &l.bind_int) && lookUp(handle, "sqlite3_bind_int64", &l.bind_int64) &&
          lookUp(handle, "sqlite3_bind_null", &l.bind_null) && lookUp(handle, "sqlite3_bind_text", &l.bind_text) &&
-         lookUp(handle, "sqlite3_busy_timeout", &l.busy_timeout) &&
+         lookUp(handle, "sqlite3_busy_handler", &l.busy_handler) &&
          lookUp(handle, "sqlite3_close", &l.close) && lookUp(handle, "sqlite3_column_blob", &l.column_blob) &&
          lookUp(handle, "sqlite3_column_bytes", &l.column_bytes) &&
          lookUp(handle, "sqlite3_column_count", &l.column_count) &&

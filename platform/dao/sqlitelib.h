@@ -13,7 +13,7 @@ struct SqliteLibrary {
   decltype(&::sqlite3_bind_int64) bind_int64;
   decltype(&::sqlite3_bind_null) bind_null;
   decltype(&::sqlite3_bind_text) bind_text;
-  decltype(&::sqlite3_busy_timeout) busy_timeout;
+  decltype(&::sqlite3_busy_handler) busy_handler;
   decltype(&::sqlite3_close) close;
   decltype(&::sqlite3_column_blob) column_blob;
   decltype(&::sqlite3_column_bytes) column_bytes;

@@ -13,6 +13,9 @@ and inserts the row (n), then writes "stored n". What a site relies on:
 - a lock held past dao.busy_timeout (1 second in kestrelon.conf): the page
   reports the lock (3218) once the second is over, not a file that cannot be
   opened (3051), and no row is stored;
+- another process taking the write lock again and again, in bursts of 95 ms
+  with 2 ms between them, for 3 seconds: a request with a time-out of 1 second
+  finds one of the gaps and stores its row;
 - writers killed with SIGKILL while they write: the file stays valid and holds
   every row whose page arrived, each once.
 """
@@ -242,7 +245,49 @@ def check_killed(program, failures):
         site.remove()
 
 
-CHECKS = {"served": check_served, "waits": check_waits, "timeout": check_timeout, "killed": check_killed}
+class Bursts:
+    """Another process's write lock taken, held for the burst and let go for the
+    gap, again and again for the seconds, from another thread. Its writes go to
+    a table of its own."""
+
+    def __init__(self, path, burst, gap, seconds):
+        self.connection = sqlite3.connect(path, isolation_level=None, check_same_thread=False)
+        self.connection.execute("CREATE TABLE IF NOT EXISTS Bursts (N INTEGER)")
+        self.burst, self.gap, self.seconds = burst, gap, seconds
+        self.started = threading.Event()
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+        self.started.wait()
+
+    def run(self):
+        end = time.time() + self.seconds
+        try:
+            while time.time() < end:
+                self.connection.execute("BEGIN IMMEDIATE")
+                self.connection.execute("INSERT INTO Bursts VALUES (1)")
+                self.started.set()
+                time.sleep(self.burst)
+                self.connection.execute("COMMIT")
+                time.sleep(self.gap)
+        finally:
+            self.started.set()
+            self.connection.close()
+
+
+def check_bursts(program, failures):
+    site = Site(program, conf="dao.busy_timeout = 1\n")
+    try:
+        bursts = Bursts(site.db, 0.095, 0.001, 3.0)
+        page = site.post(7)
+        bursts.thread.join()
+        if not stored_page(page, 7) or site.rows() != [7]:
+            failures.append("a write lock taken in bursts: rows %r, page %r" % (site.rows(), page[-600:]))
+    finally:
+        site.remove()
+
+
+CHECKS = {"served": check_served, "waits": check_waits, "timeout": check_timeout, "bursts": check_bursts,
+          "killed": check_killed}
 
 
 def main():
