@@ -180,6 +180,8 @@ CASES += [
     refused("r.clp ", query_name="r.clp+", files_in={"r.clp ": VISITOR_RULE}),
     refused("r.clp\x0e", query_name="r.clp%0E", files_in={"r.clp\x0e": VISITOR_RULE}),
     refused("r\x0eclp", query_name="r%0Eclp", files_in={"r\x0eclp": VISITOR_RULE}),
+    # A NUL byte ends the name where the file system would end it, before ".clp".
+    refused("note.txt", query_name="note.txt%00.clp", files_in={"note.txt": VISITOR_RULE}),
 ] + [
     Case("rule file name %r loads" % name, GET("prog_name=" + name),
          {name: '(defrule r => (printout wclips "ran" crlf))\n'}, stdout=page("ran\n"))
