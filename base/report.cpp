@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/base.h"
@@ -20,12 +21,18 @@ namespace {
 bool (*pageHeadWritten)() = nullptr;
 bool (*errorsSuppressed)() = nullptr;
 
-// A log file name from the request (HTTP_LOG, which a "Log:" request header
-// sets, or the earlier build's log_file) is honoured only when it is a plain
-// file name ending in ".log": the log stays in the program's directory, and no
-// request can append lines to a rule file or any other file.
-bool isLogFileName(const std::string &name) {
-  return hasExtension(name, ".log") && name.find_first_of("/\\") == std::string::npos;
+// A log file name from the request (HTTP_LOG, which any visitor sets with a
+// "Log:" request header, or the earlier build's log_file) is honoured only when
+// it is a plain file name ending in ".log" of a regular file that the site has
+// already made in the program's directory. So the log stays there, no request
+// creates a file or appends lines to a rule file or any other file, and no
+// visitor sends the lines of their own requests away from the site's log. A
+// link, a directory, a FIFO or a device of that name is refused as well: only
+// a file the site made for the purpose is taken.
+bool isSiteLogFile(const std::string &name) {
+  if (!hasExtension(name, ".log") || name.find_first_of("/\\") != std::string::npos) return false;
+  struct stat status;
+  return lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Ends a line that reached the log only in part: a line end appended when there
@@ -100,7 +107,7 @@ std::string logStamp(const std::tm *time) {
 // Takes a log file name from the request (the earlier build's control field
 // log_file); tracing goes on with it.
 void setLogFileFromRequest(const std::string &name) {
-  if (!isLogFileName(name)) return;
+  if (!isSiteLogFile(name)) return;
   baseState.logFileName = name;
   baseState.logNameSettled = true;
   baseState.traceOn = 1;
@@ -110,7 +117,7 @@ void wr_log(const std::string &message) {
   if (earlierBuild) {
     if (!baseState.logNameSettled && !baseState.traceOn) {
       const char *named = std::getenv("HTTP_LOG");
-      if (named && isLogFileName(named)) {
+      if (named && isSiteLogFile(named)) {
         baseState.logFileName = named;
         baseState.logNameSettled = true;
         baseState.traceOn = 1;
@@ -127,7 +134,7 @@ void wr_log(const std::string &message) {
   if (!baseState.logNameSettled) {
     const char *named = std::getenv("HTTP_LOG");
     if (named) {
-      if (isLogFileName(named)) baseState.logFileName = named;
+      if (isSiteLogFile(named)) baseState.logFileName = named;
       baseState.logNameSettled = true;
     }
   }

@@ -13,8 +13,9 @@ void setErrorPageHooks(bool (*pageHeadWritten)(), bool (*errorsSuppressed)());
 // Ends the error page.
 void closeErrorPage();
 
-// The earlier build's control field log_file: a plain ".log" file name becomes
-// the log file and switches tracing on.
+// The earlier build's control field log_file: the plain ".log" name of a
+// regular file that the site has made in the program's directory becomes the
+// log file and switches tracing on; any other name changes nothing.
 void setLogFileFromRequest(const std::string &name);
 
 // Writes the input-error page and ends the request with status 1; nothing calls

@@ -1,7 +1,10 @@
 ; A form in three steps that carries its facts: the second page closes its form
-; with the fact dump (a third argument to EndForm), so every fact of that request
-; comes back with the next one as a hidden field. A carried value is the fact's
+; with the fact dump (a third argument to EndForm), so the facts of that request
+; come back with the next one as hidden fields. A carried value is the fact's
 ; printed fields followed by " QRXHF"; a single string field keeps its quotes.
+; The dump writes every fact into the page, the visitor's cookies, the server's
+; variables and the environment among them, where any script on the page could
+; read them: the second page lets go of all but what the third one needs first.
 
 (deffunction carried-value (?text)
   (bind ?end (str-index " QRXHF" ?text))
@@ -14,6 +17,13 @@
 
 (deffunction is-carried (?text)
   (integerp (str-index " QRXHF" ?text)))
+
+; Retracts every fact but the names to carry and the page's own mark that it
+; has answered (without the mark the colour page would be written again).
+(deffunction keep-only-carried ()
+  (progn$ (?fact (get-fact-list))
+    (if (not (member$ (fact-relation ?fact) (create$ name carry)))
+      then (retract ?fact))))
 
 (defrule ask-name
   (not (name ?))
@@ -34,11 +44,12 @@
   (assert (carry answered))
   (Title "Carried facts: your colour")
   (h1 "Step 2 of 3")
-  (Print (str-cat "Hello, " ?name ". This form carries every fact of this page to the next one."))
+  (Print (str-cat "Hello, " ?name ". This form carries your name to the next page."))
   (P)
   (BeginForm "/cgi-bin/kestrelon" "carry.clp")
   (DefFormRadio "colour" "blue" "Red " "red" "Green " "green" "Blue " "blue")
   (P)
+  (keep-only-carried)
   (EndForm "Finish" "NORESET" dump))
 
 (defrule answer

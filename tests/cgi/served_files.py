@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The site as scripts/serve sets it up behind lighttpd: the log, the trace file
-and the rule files beside the program are refused in any case of their names,
-while the chart's picture that the rules draw there is served.
+and the rule files beside the program are refused in any case of their names
+and with any path after them, while the chart's picture that the rules draw
+there is served.
 
   tests/cgi/served_files.py --programs build
 """
@@ -16,6 +17,9 @@ import urllib.error
 import urllib.request
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(TOP, "tests", "install"))
+
+from run import AFTER_NAME  # noqa: E402
 
 
 def status(url):
@@ -44,9 +48,10 @@ def main():
                 status(base + "/cgi-bin/kestrelon3?prog_name=hello.clp"),
                 status(base + "/cgi-bin/kestrelon?prog_name=chart.clp")]
         cgi = os.path.join(site, "www", "cgi-bin")
-        # Journal files as SQLite leaves them beside a database while it writes.
-        for suffix in ("-journal", "-wal", "-shm"):
-            with open(os.path.join(cgi, "guestbook.db" + suffix), "w") as f:
+        # Journal files as SQLite leaves them beside a database while it writes,
+        # and a schema file as a site that copies the examples folder has it.
+        for name in ("guestbook.db-journal", "guestbook.db-wal", "guestbook.db-shm", "guestbook.sql"):
+            with open(os.path.join(cgi, name), "w") as f:
                 f.write("a visitor's row being written\n")
         for name in ("KESTRELON.LOG", "test.txt", "chart.gif", "hello.clp"):
             if not os.path.exists(os.path.join(cgi, name)):
@@ -57,18 +62,20 @@ def main():
                    "kestrelon.conf", "KESTRELON.CONF", "MAPI32.DLL", "mapi32.dll",
                    "kestrelon-sqlite.so", "KESTRELON-SQLITE.SO",
                    "guestbook.db-journal", "GUESTBOOK.DB-JOURNAL", "guestbook.db-wal", "guestbook.db-WAL",
-                   "guestbook.db-shm", "Guestbook.Db-Shm"]
+                   "guestbook.db-shm", "Guestbook.Db-Shm", "guestbook.sql", "GUESTBOOK.SQL"]
         failures = []
         for name in refused:
-            got = status(base + "/cgi-bin/" + name)
-            if got not in (403, 404):
-                failures.append("/cgi-bin/%s answered %d" % (name, got))
+            for after in AFTER_NAME:
+                got = status(base + "/cgi-bin/" + name + after)
+                if got not in (403, 404):
+                    failures.append("/cgi-bin/%s answered %d" % (name + after, got))
         got = status(base + "/cgi-bin/chart.gif")
         if got != 200:
             failures.append("/cgi-bin/chart.gif answered %d" % got)
         for failure in failures:
             print("FAIL " + failure)
-        print("served_files: %d refused names asked, %d failures" % (len(refused), len(failures)))
+        print("served_files: %d refused names asked, each with %d endings, %d failures"
+              % (len(refused), len(AFTER_NAME), len(failures)))
         return 1 if failures else 0
     finally:
         os.killpg(int(pid), signal.SIGTERM)

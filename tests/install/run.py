@@ -8,8 +8,9 @@ What a deployer relies on: the programs (and the mail provider module, when the
 build made one) land in lib/cgi-bin of the prefix, the examples in
 share/kestrelon/examples; with the example rule files put beside the programs,
 both programs answer a GET and a POST through the web server, send mail
-through the installed provider as the settings file beside them says, and the
-rule files, the log and the settings file are not handed out as static files.
+through the installed provider as the settings file beside them says, the
+picture the rules draw is served, and no private file of the programs'
+directory is handed out, in any case of its name or with a path after it.
 """
 
 import argparse
@@ -59,6 +60,39 @@ def deploy_lines():
     sys.exit("the README's deploy section has no lighttpd lines")
 
 
+# The files of the programs' directory that no visitor may fetch: rule files,
+# the log, databases with the journal files SQLite keeps beside them while it
+# writes, their schema files (a site that copies the examples folder whole puts
+# them there), the earlier build's trace file, the settings file and the modules.
+PRIVATE = ["hello.clp", "KESTRELON.LOG", "kestrelon.conf", "guestbook.db", "guestbook.db-journal",
+           "guestbook.db-wal", "guestbook.db-shm", "guestbook.sql", "test.txt", "MAPI32.DLL", "kestrelon-sqlite.so"]
+# What may follow a private name in a URL: a server that serves an existing
+# file whatever path follows it hands the file out unless its refusal sees these.
+AFTER_NAME = ["", "/", "/.", "//", "/x.gif", "%2f", ";x"]
+# Texts that only a private file's content holds.
+PRIVATE_TEXTS = ["not for visitors", "not-for-visitors", "defrule", "No program found", "SQLite format 3",
+                 "CREATE TABLE", "\x7fELF"]
+
+
+def place_private_files(cgi):
+    """Puts every private file that the programs' directory lacks there: the
+    examples' databases made from their schema files and the schema files
+    themselves; a line "not for visitors" in the others."""
+    examples = os.path.join(TOP, "examples")
+    for name in os.listdir(examples):
+        if name.endswith(".sql"):
+            shutil.copy(os.path.join(examples, name), cgi)
+            database = os.path.join(cgi, name[:-4] + ".db")
+            if not os.path.exists(database):
+                serve.make_database(os.path.join(examples, name), database)
+    for name in ("guestbook.db-journal", "guestbook.db-wal", "guestbook.db-shm", "test.txt", "kestrelon.conf",
+                 "KESTRELON.LOG"):
+        path = os.path.join(cgi, name)
+        if not os.path.exists(path):
+            with open(path, "w") as f:
+                f.write("not for visitors\n")
+
+
 def fetch(url, body=None):
     """Status, headers and body of one request; an error status is an answer too."""
     request = urllib.request.Request(url, data=body)
@@ -79,6 +113,35 @@ class Checks:
         if not condition:
             self.failures.append(message)
             print("FAIL: " + message)
+
+
+def check_site(checks, server, base, cgi):
+    """Both programs answer a GET and a POST, the chart the rules draw beside
+    them is served, and every private file there is refused, in each case of
+    its name and with each path after it."""
+    for program in ("kestrelon", "kestrelon3"):
+        url = "%s/cgi-bin/%s" % (base, program)
+        status, headers, body = fetch(url + "?prog_name=hello.clp&name=Ada")
+        checks.expect(status == 200 and "<h1>Hello, Ada!</h1>" in body,
+                      "%s: GET %s answered %d: %r" % (server, program, status, body[:300]))
+        checks.expect(headers.get("Content-Type") == "text/html",
+                      "%s: GET %s came as %r" % (server, program, headers.get("Content-Type")))
+        status, _, body = fetch(url, b"prog_name=hello.clp&name=Bo+%26+Cy")
+        checks.expect(status == 200 and "<h1>Hello, Bo &amp; Cy!</h1>" in body,
+                      "%s: POST %s answered %d: %r" % (server, program, status, body[:300]))
+    status, _, body = fetch(base + "/cgi-bin/kestrelon?prog_name=chart.clp")
+    checks.expect(status == 200 and os.path.exists(os.path.join(cgi, "chart.gif")),
+                  "%s: the chart was not drawn (%d)" % (server, status))
+    status, headers, body = fetch(base + "/cgi-bin/chart.gif")
+    checks.expect(status == 200 and body.startswith("GIF8"), "%s: chart.gif answered %d" % (server, status))
+    for name in PRIVATE:
+        checks.expect(os.path.isfile(os.path.join(cgi, name)), "%s: the site has no %s" % (server, name))
+        for spelling in sorted({name, name.upper(), name.lower()}):
+            for after in AFTER_NAME:
+                status, _, body = fetch(base + "/cgi-bin/" + spelling + after)
+                leaked = [text for text in PRIVATE_TEXTS if text in body]
+                checks.expect(status in (403, 404) and not leaked,
+                              "%s: %s was served with status %d %r" % (server, spelling + after, status, leaked))
 
 
 def built_provider(build):
@@ -159,17 +222,6 @@ def main():
             sys.exit("lighttpd did not start; its configuration:\n" + open(conf).read())
         base = "http://127.0.0.1:%d" % port
 
-        for program in ("kestrelon", "kestrelon3"):
-            url = "%s/cgi-bin/%s" % (base, program)
-            status, headers, body = fetch(url + "?prog_name=hello.clp&name=Ada")
-            checks.expect(status == 200 and "<h1>Hello, Ada!</h1>" in body,
-                          "GET %s answered %d: %r" % (program, status, body[:300]))
-            checks.expect(headers.get("Content-Type") == "text/html",
-                          "GET %s came as %r" % (program, headers.get("Content-Type")))
-            status, _, body = fetch(url, b"prog_name=hello.clp&name=Bo+%26+Cy")
-            checks.expect(status == 200 and "<h1>Hello, Bo &amp; Cy!</h1>" in body,
-                          "POST %s answered %d: %r" % (program, status, body[:300]))
-
         # Mail goes through the provider installed beside the programs, to where
         # the settings file beside them says.
         if mail:
@@ -184,11 +236,9 @@ def main():
         fetch(base + "/cgi-bin/kestrelon")
         checks.expect(os.path.isfile(os.path.join(cgi, "KESTRELON.LOG")),
                       "the log was not written beside the programs")
-        modules = ((PROVIDER,) if has_provider else ()) + (
-            ("kestrelon-sqlite.so",) if os.path.isfile(os.path.join(cgi, "kestrelon-sqlite.so")) else ())
-        for name in ("hello.clp", "KESTRELON.LOG", "kestrelon.conf") + modules:
-            status, _, body = fetch(base + "/cgi-bin/" + name)
-            checks.expect(status == 403, "%s was served with status %d: %r" % (name, status, body[:200]))
+        # Every private file a site's directory can hold, beside the picture drawn there.
+        place_private_files(cgi)
+        check_site(checks, "lighttpd", base, cgi)
         status, _, body = fetch(base + "/")
         checks.expect(status == 200 and "/cgi-bin/kestrelon" in body, "the examples' page was not served")
     finally:

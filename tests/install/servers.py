@@ -2,7 +2,8 @@
 """The README's Apache (mod_cgid) and nginx (with fcgiwrap) lines, as they stand
 there, each serving the examples from a scratch copy of the build on a loopback
 port: a GET and a POST through both programs, the drawn picture served, every
-file of the programs' directory refused in both cases of its name.
+private file of the programs' directory refused in each case of its name and
+with a path after it.
 
   tests/install/servers.py --build build
 """
@@ -19,11 +20,9 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from run import TOP, Checks, fetch, serve  # noqa: E402
+from run import TOP, Checks, check_site, place_private_files, serve  # noqa: E402
 
 MODULES = "/usr/lib/apache2/modules"
-REFUSED = ["hello.clp", "KESTRELON.LOG", "kestrelon.conf", "guestbook.db", "guestbook.db-journal",
-           "guestbook.db-wal", "guestbook.db-shm", "test.txt", "MAPI32.DLL", "kestrelon-sqlite.so"]
 
 
 def readme_block(marker):
@@ -52,12 +51,7 @@ def site(scratch, build):
     for name in os.listdir(examples):
         if name.endswith(".clp"):
             shutil.copy(os.path.join(examples, name), cgi)
-        elif name.endswith(".sql"):
-            serve.make_database(os.path.join(examples, name), os.path.join(cgi, name[:-4] + ".db"))
-    for name in ("guestbook.db-journal", "guestbook.db-wal", "guestbook.db-shm", "test.txt", "kestrelon.conf",
-                 "KESTRELON.LOG"):
-        with open(os.path.join(cgi, name), "w") as f:
-            f.write("not for visitors\n")
+    place_private_files(cgi)
     if os.getuid() == 0:
         # The servers' workers and the programs run as nobody: the site's folder
         # is theirs to read and write, as a deployment's would be.
@@ -98,26 +92,6 @@ def nginx(scratch, cgi, www, port):
         f.write("  }\n}\n")
     return [["timeout", "120", "fcgiwrap", "-s", "unix:" + socket],
             ["timeout", "120", "nginx", "-p", scratch, "-c", conf]]
-
-
-def check_site(checks, server, base, cgi):
-    for program in ("kestrelon", "kestrelon3"):
-        url = "%s/cgi-bin/%s" % (base, program)
-        status, _, body = fetch(url + "?prog_name=hello.clp&name=Ada")
-        checks.expect(status == 200 and "<h1>Hello, Ada!</h1>" in body,
-                      "%s: GET %s answered %d: %r" % (server, program, status, body[:300]))
-        status, _, body = fetch(url, b"prog_name=hello.clp&name=Bo+%26+Cy")
-        checks.expect(status == 200 and "<h1>Hello, Bo &amp; Cy!</h1>" in body,
-                      "%s: POST %s answered %d: %r" % (server, program, status, body[:300]))
-    status, _, body = fetch(base + "/cgi-bin/kestrelon?prog_name=chart.clp")
-    checks.expect(status == 200 and os.path.exists(os.path.join(cgi, "chart.gif")),
-                  "%s: the chart was not drawn (%d)" % (server, status))
-    status, headers, body = fetch(base + "/cgi-bin/chart.gif")
-    checks.expect(status == 200 and body.startswith("GIF8"), "%s: chart.gif answered %d" % (server, status))
-    for name in REFUSED + [name.upper() for name in REFUSED]:
-        status, _, body = fetch(base + "/cgi-bin/" + name)
-        checks.expect(status in (403, 404) and "not for visitors" not in body and "defrule" not in body,
-                      "%s: %s was served with status %d" % (server, name, status))
 
 
 def main():

@@ -122,3 +122,16 @@ CASES += [
 CASES.append(Case("the carry.clp example asks for the colour once for two names",
                   POST("prog_name=carry.clp&name=a&name=b"), {"carry.clp": example("carry.clp")}, status=0,
                   stdout_re=page_has(counts={"<TITLE>": 1, "Step 2 of 3": 1}), builds="current"))
+
+# The carried-facts form carries the name and its own mark only: neither the
+# visitor's cookies nor the server's variables nor the environment stand in
+# its page, where a script could read them.
+CARRY_STEP_2 = POST("prog_name=carry.clp&name=Grace", HTTP_COOKIE="sid=s3cret", REMOTE_ADDR="192.0.2.7",
+                    SERVER_SOFTWARE="lighttpd/1.4.69")
+CASES.append(Case("the carry.clp example carries the name, not the cookies, server variables or environment",
+                  CARRY_STEP_2, {"carry.clp": example("carry.clp")}, status=0, builds="current",
+                  stdout_re=page_has('<INPUT NAME="name" TYPE="HIDDEN" VALUE="&quot;Grace&quot; QRXHF">',
+                                     '<INPUT NAME="carry" TYPE="HIDDEN" VALUE="answered QRXHF">',
+                                     absent=("s3cret", "sid", "192.0.2.7", "lighttpd/1.4.69", "REQUEST_METHOD",
+                                             "CONTENT_LENGTH", "initial-fact"),
+                                     counts={"Step 2 of 3": 1, "QRXHF": 2})))

@@ -207,6 +207,25 @@ CASES += [
     for name, gone in [("../x.log", "x.log"), ("{work}/abs.log", "abs.log"), ("sub\\x.log", "sub\\x.log"),
                        ("sub/x.log", "sub/x.log")]
 ]
+# Only a regular file that the site made is taken for the log: a name standing
+# for no file, a directory, a link or a FIFO leaves the lines in KESTRELON.LOG,
+# and nothing is created or written through a link.
+NO_SITE_LOG = [
+    ("naming no file", "mine.log", {}, {"mine.log": None}),
+    ("naming a directory", "dir.log", {"dir.log/keep": ""}, {"dir.log/keep": ""}),
+    ("naming a link to a file", "link.log", {"link.log": link_to("sentinel")}, {}),
+    ("naming a link to no file", "dangling.log", {"dangling.log": link_to("made.txt")}, {"made.txt": None}),
+    ("naming a FIFO", "pipe.log", {"pipe.log": fifo}, {}),
+]
+CASES += [
+    Case("HTTP_LOG %s is not honoured" % kind, GET("x=1", HTTP_LOG=name), dict(SENTINEL, **files_in),
+         log=NO_PROGRAM_LOG, files=dict(SENTINEL, **files))
+    for kind, name, files_in, files in NO_SITE_LOG
+] + [
+    Case("earlier build: log_file %s is not honoured" % kind, GET("x=1&log_file=" + name),
+         dict(SENTINEL, **files_in), builds="earlier", log=NO_PROGRAM_LOG, files=dict(SENTINEL, **files))
+    for kind, name, files_in, files in NO_SITE_LOG
+]
 CASES += [
     Case("earlier build: log_file with a path is not honoured", GET("x=1&log_file=sub/x.log"),
          {"sub/keep": ""}, builds="earlier", log=NO_PROGRAM_LOG, files={"sub/x.log": None}),
