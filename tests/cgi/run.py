@@ -12,6 +12,7 @@ import hashlib
 import importlib
 import os
 import re
+import resource
 import shutil
 import socket
 import subprocess
@@ -55,9 +56,13 @@ def run_case(case, program, build, keep):
             with open(path, mode, **({} if mode == "wb" else {"encoding": "latin-1", "newline": ""})) as f:
                 f.write(content)
         env = {k: v.replace("{work}", work) if isinstance(v, str) else v for k, v in case.env.items()}
+        def limited():
+            for name, limit in case.limits.items():
+                resource.setrlimit(getattr(resource, name), (limit, limit))
         try:
             done = subprocess.run([program], cwd=work, env=env, input=case.stdin,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                                  preexec_fn=limited if case.limits else None)
         except subprocess.TimeoutExpired:
             return ["timed out"]
         out = text(done.stdout)
@@ -157,7 +162,7 @@ def dump(tables):
         for number, case in enumerate(table.CASES):
             print(unpicked("== %s #%d %r" % (name, number, case.name)))
             for field in ("builds", "env", "stdin", "files_in", "status", "stdout", "stdout_re",
-                          "log", "log_name", "files", "stderr", "after"):
+                          "log", "log_name", "files", "stderr", "after", "limits"):
                 print("  %s: %s" % (field, unpicked(shown(getattr(case, field)))))
 
 
