@@ -16,6 +16,7 @@
 #include "base/writer.h"
 #include "base/rows.h"
 #include "base/state.h"
+#include "base/wholefile.h"
 
 // The earlier build is the same sources compiled with KESTRELON_EARLIER=1; its
 // differences stand next to the current build's code, chosen by this constant.

@@ -58,12 +58,14 @@ class Case:
     server received): it returns a failure text, or None when all is well. limits
     maps a resource of Python's resource module ("RLIMIT_NOFILE", "RLIMIT_FSIZE")
     to the limit the program runs under, as a site's `ulimit` or `prlimit` sets it;
-    the program's signals are as a web server leaves them (SIGXFSZ kills).
+    the program's signals are as a web server leaves them (SIGXFSZ kills). With
+    capabilities=False the program runs without the superuser's capabilities, so
+    that file modes bind it as they bind a web server's user.
     """
 
     def __init__(self, name, request, files_in=None, status=0, stdout=None, stdout_re=None,
                  log=None, log_name="KESTRELON.LOG", files=None, builds="both", stderr=None, after=None,
-                 limits=None):
+                 limits=None, capabilities=True):
         self.name = name
         self.env, self.stdin = request
         self.files_in = files_in or {}
@@ -77,6 +79,7 @@ class Case:
         self.stderr = stderr
         self.after = after
         self.limits = limits or {}
+        self.capabilities = capabilities
 
 
 def for_build(value, build):

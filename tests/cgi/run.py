@@ -7,6 +7,7 @@ exact bytes of standard output, the log file and other files are then checked.
 """
 
 import argparse
+import ctypes
 import glob
 import hashlib
 import importlib
@@ -26,6 +27,9 @@ import cgicase  # noqa: E402
 from cgicase import for_build, strip_stamps  # noqa: E402
 
 
+PR_CAPBSET_DROP = 24
+
+
 def build_of(program):
     return "earlier" if os.path.basename(program).endswith("3") else "current"
 
@@ -40,6 +44,15 @@ def differs(what, got, expected):
     start = max(0, at - 200)
     return ("%s differs at byte %d (lengths %d, %d):\n  got      %r\n  expected %r"
             % (what, at, len(got), len(expected), got[start:at + 200], expected[start:at + 200]))
+
+
+def drop_capabilities():
+    """Empties the capability bounding set: the program that is started next holds
+    none, also when it runs as root (a process without CAP_SETPCAP drops nothing,
+    and needed none dropped)."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    for capability in range(64):
+        libc.prctl(PR_CAPBSET_DROP, capability, 0, 0, 0)
 
 
 def run_case(case, program, build, keep):
@@ -59,10 +72,12 @@ def run_case(case, program, build, keep):
         def limited():
             for name, limit in case.limits.items():
                 resource.setrlimit(getattr(resource, name), (limit, limit))
+            if not case.capabilities:
+                drop_capabilities()
         try:
             done = subprocess.run([program], cwd=work, env=env, input=case.stdin,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
-                                  preexec_fn=limited if case.limits else None)
+                                  preexec_fn=limited if case.limits or not case.capabilities else None)
         except subprocess.TimeoutExpired:
             return ["timed out"]
         out = text(done.stdout)
@@ -162,7 +177,7 @@ def dump(tables):
         for number, case in enumerate(table.CASES):
             print(unpicked("== %s #%d %r" % (name, number, case.name)))
             for field in ("builds", "env", "stdin", "files_in", "status", "stdout", "stdout_re",
-                          "log", "log_name", "files", "stderr", "after", "limits"):
+                          "log", "log_name", "files", "stderr", "after", "limits", "capabilities"):
                 print("  %s: %s" % (field, unpicked(shown(getattr(case, field)))))
 
 

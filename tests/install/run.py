@@ -189,6 +189,11 @@ def main():
         for name in ("hello.clp", "KESTRELON.LOG", "kestrelon.conf") + modules:
             status, _, body = fetch(base + "/cgi-bin/" + name)
             checks.expect(status == 403, "%s was served with status %d: %r" % (name, status, body[:200]))
+        # A picture's temporary file, as a save that was killed leaves it.
+        with open(os.path.join(www, ".chart.gif.Ab12Cd.tmp"), "w") as f:
+            f.write("GIF89a part of a picture")
+        status, _, body = fetch(base + "/.chart.gif.Ab12Cd.tmp")
+        checks.expect(status == 403, "a picture's temporary file was served with status %d" % status)
         status, _, body = fetch(base + "/")
         checks.expect(status == 200 and "/cgi-bin/kestrelon" in body, "the examples' page was not served")
     finally:

@@ -23,7 +23,8 @@ from run import TOP, Checks, fetch, serve  # noqa: E402
 
 MODULES = "/usr/lib/apache2/modules"
 REFUSED = ["hello.clp", "KESTRELON.LOG", "kestrelon.conf", "guestbook.db", "guestbook.db-journal",
-           "guestbook.db-wal", "guestbook.db-shm", "test.txt", "MAPI32.DLL", "kestrelon-sqlite.so"]
+           "guestbook.db-wal", "guestbook.db-shm", "test.txt", "MAPI32.DLL", "kestrelon-sqlite.so",
+           ".chart.gif.Ab12Cd.tmp"]
 
 
 def readme_block(marker):
@@ -54,8 +55,9 @@ def site(scratch, build):
             shutil.copy(os.path.join(examples, name), cgi)
         elif name.endswith(".sql"):
             serve.make_database(os.path.join(examples, name), os.path.join(cgi, name[:-4] + ".db"))
+    # The last: a picture's temporary file, as a save that was killed leaves it.
     for name in ("guestbook.db-journal", "guestbook.db-wal", "guestbook.db-shm", "test.txt", "kestrelon.conf",
-                 "KESTRELON.LOG"):
+                 "KESTRELON.LOG", ".chart.gif.Ab12Cd.tmp"):
         with open(os.path.join(cgi, name), "w") as f:
             f.write("not for visitors\n")
     if os.getuid() == 0:
