@@ -16,6 +16,7 @@
 #include "base/writer.h"
 #include "base/rows.h"
 #include "base/state.h"
+#include "base/wholefile.h"
 
 // The earlier build is the same sources compiled with KESTRELON_EARLIER=1; its
 // differences stand next to the current build's code, chosen by this constant.
@@ -30,6 +31,11 @@ constexpr bool earlierBuild = KESTRELON_EARLIER != 0;
 void err_msg(const char *message);
 void wr_log(const char *message);
 void wr_log(const std::string &message);
+
+// Writes a text into a file opened for appending in one append, so that it
+// never mixes with what other processes append to the file at the same time; a
+// text that ends a line and reaches the file only in part is still ended.
+void appendText(int file, const std::string &text);
 
 // The earlier build's step trace in "test.txt"; does nothing in the current build.
 void traceStep(int number, const char *step);

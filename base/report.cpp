@@ -35,40 +35,44 @@ bool isSiteLogFile(const std::string &name) {
   return lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Ends a line that reached the log only in part: a line end appended when there
-// is room for it, or else put in place of the last byte that reached the file,
-// so that the next line starts on its own. An appending descriptor writes only
-// at the end, so the byte is replaced through a second one, at the offset where
-// this descriptor's write ended. Gives whether the line was ended.
+// Ends a line that reached the file only in part: a line end appended when
+// there is room for it, or else put in place of the last byte that reached the
+// file, so that the next line starts on its own. Both go through the descriptor
+// that was written, whatever has become of the file's name since (a rotation):
+// for the second, appending is switched off so that the byte lands at the
+// offset where this descriptor's write ended. Gives whether the line was ended.
 bool endCutLine(int file) {
   if (write(file, "\n", 1) == 1) return true;
   off_t end = lseek(file, 0, SEEK_CUR);
-  if (end <= 0) return false;
-  int replacing = open(baseState.logFileName.c_str(), O_WRONLY | O_CLOEXEC);
-  if (replacing < 0) return false;
-  bool ended = pwrite(replacing, "\n", 1, end - 1) == 1;
-  close(replacing);
-  return ended;
+  int flags = fcntl(file, F_GETFL);
+  if (end <= 0 || flags < 0 || fcntl(file, F_SETFL, flags & ~O_APPEND) != 0) return false;
+  return pwrite(file, "\n", 1, end - 1) == 1;
 }
 
-// One line, one write on a descriptor opened for appending: the system puts
-// each write whole at the end of the file, so the lines of requests that run
-// at the same time never mix, however long they are. A line cut short (a full
-// disk, a file size limit) is still ended.
-void appendToLog(const std::string &line) {
-  int file = open(baseState.logFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (file < 0) return;  // a log that cannot be opened loses the line silently
-  size_t written = 0;
-  while (written < line.size()) {
-    ssize_t n = write(file, line.data() + written, line.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  if (written > 0 && written < line.size() && line.back() == '\n') endCutLine(file);
+// One line, one write on a descriptor opened for appending (appendText); a file
+// that cannot be opened loses the line silently.
+void appendLine(const char *path, const std::string &line) {
+  int file = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (file < 0) return;
+  appendText(file, line);
   close(file);
 }
 
 }  // namespace
+
+// The system puts each write on a descriptor opened for appending whole at the
+// end of the file, so the lines of requests that run at the same time never
+// mix, however long they are. A line cut short (a full disk, a file size limit)
+// is still ended.
+void appendText(int file, const std::string &text) {
+  size_t written = 0;
+  while (written < text.size()) {
+    ssize_t n = write(file, text.data() + written, text.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  if (written > 0 && written < text.size() && text.back() == '\n') endCutLine(file);
+}
 
 std::string logText(const std::string &text) {
   static const char hex[] = "0123456789ABCDEF";
@@ -124,11 +128,11 @@ void wr_log(const std::string &message) {
       }
     }
     if (++baseState.logLines > 50000) {
-      appendToLog("wr_log called 50000 times, quitting");
+      appendLine(baseState.logFileName.c_str(), "wr_log called 50000 times, quitting");
       endRequest(ExitStatus::logLineLimit);
     }
     std::time_t now = std::time(nullptr);
-    appendToLog(logStamp(std::localtime(&now)) + ", " + message + "\n");
+    appendLine(baseState.logFileName.c_str(), logStamp(std::localtime(&now)) + ", " + message + "\n");
     return;
   }
   if (!baseState.logNameSettled) {
@@ -138,17 +142,14 @@ void wr_log(const std::string &message) {
       baseState.logNameSettled = true;
     }
   }
-  appendToLog(message + "\n");
+  appendLine(baseState.logFileName.c_str(), message + "\n");
 }
 
 void wr_log(const char *message) { wr_log(std::string(message ? message : "")); }
 
 void traceStep(int number, const char *step) {
   if (!earlierBuild) return;
-  std::FILE *file = std::fopen("test.txt", "a");
-  if (!file) return;
-  std::fprintf(file, "%d %s\n", number, step);
-  std::fclose(file);
+  appendLine("test.txt", std::to_string(number) + " " + step + "\n");
 }
 
 void setErrorPageHooks(bool (*headWritten)(), bool (*suppressed)()) {

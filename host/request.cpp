@@ -37,7 +37,7 @@ void releaseFields(bool traced) {
 
 void RequestState::reset() {
   releaseFields(false);
-  if (startLogFile) std::fclose(startLogFile);
+  closeStartLog();
   *this = RequestState();
 }
 

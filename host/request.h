@@ -45,12 +45,18 @@ struct RequestState {
   std::vector<std::string> environmentFactNames;
   // Whether the engine refused or the request left out any environment fact.
   bool environmentFactRefused = false;
-  // The file that StartLog opened last, which the router "log" writes to.
-  std::FILE *startLogFile = nullptr;
+  // The file that StartLog opened last (a descriptor that appends, -1 while
+  // none is open), which the router "log" writes to, and what was printed to it
+  // since the last line end.
+  int startLogFile = -1;
+  std::string startLogPending;
 
   void reset();
 };
 extern RequestState request;
+
+// Writes what waits for its line end into the rules' own log file and closes it.
+void closeStartLog();
 
 // The integer value of a text as atoi reads it (leading white space, a sign,
 // then digits up to the first other character; no digits at all: 0), held to

@@ -3,10 +3,6 @@
 // SaveImage puts one into a file.
 #include <cstdio>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/base.h"
 #include "image/image.h"
 #include "image/table.h"
@@ -106,34 +102,11 @@ void EndImage() {
   imageTable.remove(i);
 }
 
-namespace {
-
-// Writes the image into an open file and closes it; false when any of it
-// failed to reach the file.
-bool writeGif(gdImagePtr image, std::FILE *file) {
-  gdImageGif(image, file);
-  bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0) failed = true;
-  return !failed;
-}
-
-// The mode that creating a file gives under the process's mask.
-mode_t createdMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-}  // namespace
-
-// Writes the whole image as a GIF, replacing an existing file. An unknown image
-// name creates no file and prints nothing; gd is called only with an open file,
-// and a file that could not be written whole is reported.
-// A picture is written to a new file in the same folder and renamed over the
-// old one, so that a visitor fetching it while a request draws it gets the old
-// picture or the new one, never a part; the new file takes the old one's mode,
-// or the mode a plain create gives. A name that is not a regular file (a
-// device, a FIFO) is written into as it is, never replaced.
+// Writes the whole image as a GIF, replacing an existing file (WholeFile says
+// how: a visitor fetching the picture while a request draws it gets the old
+// picture or the new one, never a part). An unknown image name creates no file
+// and prints nothing; gd is called only with an open file, and a file that
+// could not be written whole is reported and keeps its old picture.
 void WriteImage() {
   if (!countIs(engine::Count::exactly, 2,
                "Error: SaveImage should be called with the name of the file and the name of the image.\n", pagePrint))
@@ -144,33 +117,10 @@ void WriteImage() {
   if (i < 0) return;
   const std::string cannotCreate = "Error: SaveImage could not create the file " + escapeMarkup(fileName) + ".\n";
   const std::string cannotWrite = "Error: SaveImage could not write the file " + escapeMarkup(fileName) + ".\n";
-  struct stat old;
-  bool exists = stat(fileName.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) {
-    std::FILE *file = std::fopen(fileName.c_str(), "wb");
-    if (!file) return pagePrint(cannotCreate);
-    if (!writeGif(imageTable.image(i), file)) pagePrint(cannotWrite);
-    return;
-  }
-  mode_t mode = exists ? old.st_mode & 07777 : createdMode();
-  // A short name of its own, so that a file name near the longest allowed
-  // still has room for the new file.
-  std::string written = fileName.substr(0, fileName.rfind('/') + 1) + ".picture-XXXXXX";
-  int descriptor = mkostemp(&written[0], O_CLOEXEC);
-  if (descriptor < 0) return pagePrint(cannotCreate);
-  std::FILE *file = fdopen(descriptor, "wb");
-  if (!file) {
-    close(descriptor);
-    unlink(written.c_str());
-    return pagePrint(cannotCreate);
-  }
-  fchmod(descriptor, mode);
-  if (!writeGif(imageTable.image(i), file)) {
-    unlink(written.c_str());
-    return pagePrint(cannotWrite);
-  }
-  if (rename(written.c_str(), fileName.c_str()) != 0) {
-    unlink(written.c_str());
-    pagePrint(cannotCreate);
-  }
+  WholeFile file(fileName);
+  if (!file.stream()) return pagePrint(cannotCreate);
+  gdImageGif(imageTable.image(i), file.stream());
+  WholeFile::Finished finished = file.finish();
+  if (finished == WholeFile::Finished::notWritten) pagePrint(cannotWrite);
+  if (finished == WholeFile::Finished::notReplaced) pagePrint(cannotCreate);
 }

@@ -88,9 +88,12 @@ namespace {
 const char *const requestHeaders = "Accept: text/*\r\nUser-Agent: Kestrelon\r\n";
 
 // The body goes to the save file byte for byte, NUL bytes too, as the network
-// delivers it; with "PARSE" it is read and dropped.
+// delivers it; with "PARSE" it is read and dropped. After a write that failed
+// (a full disk, a file size limit) the rest is dropped too: the stream keeps
+// the failure for the end of the fetch.
 void saveBody(const char *data, size_t length, void *save) {
-  if (save) std::fwrite(data, 1, length, static_cast<std::FILE *>(save));
+  auto *file = static_cast<std::FILE *>(save);
+  if (file && !std::ferror(file)) std::fwrite(data, 1, length, file);
 }
 
 // A result fact: "(relation url more)", the URL and the other outside texts as
@@ -104,12 +107,14 @@ void reportOutcome(const char *relation, const std::string &url, const std::stri
   wr_log(factText(urlWithoutUserInfo(url)));
 }
 
-struct SaveFile {
-  std::FILE *file = nullptr;
-  ~SaveFile() {
-    if (file) std::fclose(file);
-  }
-};
+// A save file that cannot be opened, or that the body could not be written to
+// whole: the same fact and result.
+int reportUnwritableSaveFile(const std::string &saveName) {
+  std::string fact = "(Error Opening Savefile " + factWords(saveName) + ")";
+  assertFact(fact);
+  wr_log(fact);
+  return 91;
+}
 
 // Steps from the URL parse on; an internet failure throws.
 int fetchInto(CInternetSession &session, const std::string &url, INTERNET_PORT port, std::FILE *save) {
@@ -147,6 +152,22 @@ int fetchInto(CInternetSession &session, const std::string &url, INTERNET_PORT p
   return 0;
 }
 
+// Steps from the session's start on, with the outcome of every failure.
+int fetchOutcome(const std::string &url, INTERNET_PORT port, std::FILE *save) {
+  wr_log("c");
+  try {
+    CInternetSession session(sessionAgent);
+    wr_log("d");
+    return fetchInto(session, url, port, save);
+  } catch (const CInternetException &error) {
+    reportOutcome("Error Internet", url, factWords(error.GetErrorMessage()));
+    return 2;
+  } catch (const std::exception &) {
+    reportOutcome("Error CException", url);
+    return 111;
+  }
+}
+
 const char *const usage =
     "(GetWebPage <URL> <save-file | PARSE> <port> <detailed progress report> <local web page>";
 
@@ -166,31 +187,20 @@ int GetHTTP() {
   INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
   if (argPresent(3)) port = static_cast<INTERNET_PORT>(argLong(3));
 
-  SaveFile save;
+  // The save file takes its new content when the fetch ends, however it ends
+  // (with what had arrived when a time limit cut it); until then readers of the
+  // name find the old one.
+  std::unique_ptr<WholeFile> save;
   if (saveName != "PARSE") {
-    save.file = std::fopen(saveName.c_str(), "w");
+    save = std::make_unique<WholeFile>(saveName);
+    if (!save->stream()) return reportUnwritableSaveFile(saveName);
     // The body arrives in pieces of many kilobytes: each is written at once,
     // without a pass through the stream's own buffer.
-    if (save.file) std::setvbuf(save.file, nullptr, _IONBF, 0);
-    if (!save.file) {
-      std::string fact = "(Error Opening Savefile " + factWords(saveName) + ")";
-      assertFact(fact);
-      wr_log(fact);
-      return 91;
-    }
+    std::setvbuf(save->stream(), nullptr, _IONBF, 0);
   }
-  wr_log("c");
-  try {
-    CInternetSession session(sessionAgent);
-    wr_log("d");
-    return fetchInto(session, url, port, save.file);
-  } catch (const CInternetException &error) {
-    reportOutcome("Error Internet", url, factWords(error.GetErrorMessage()));
-    return 2;
-  } catch (const std::exception &) {
-    reportOutcome("Error CException", url);
-    return 111;
-  }
+  int result = fetchOutcome(url, port, save ? save->stream() : nullptr);
+  if (save && save->finish() != WholeFile::Finished::written) return reportUnwritableSaveFile(saveName);
+  return result;
 }
 
 #else

@@ -27,13 +27,24 @@ void replaceSocket(int socket) {
   netState.clientSocket = socket;
 }
 
+void reportConnectFailure(const std::string &host, long long port) {
+  err_msg(formatText("Error connecting socket to %s at port %lld", host.c_str(), port).c_str());
+  replaceSocket(sockets::invalidSocket);
+}
+
 // A host name that does not resolve ends the request (status 4), also when
-// suppress_errors silences the message.
+// suppress_errors silences the message. One whose name servers do not answer
+// within net.timeout is reported as a connection that fails: the name may well
+// exist, and the request goes on.
 void ConnectSocket(const std::string &host, long long port) {
   in_addr address{};
-  if (!sockets::dottedAddress(host.c_str(), address) && !sockets::lookUpHost(host.c_str(), address)) {
-    err_msg("Could not get IP address!");
-    endRequest(ExitStatus::socketHost);
+  if (!sockets::dottedAddress(host.c_str(), address)) {
+    sockets::Lookup lookup = sockets::lookUpHost(host.c_str(), address);
+    if (lookup == sockets::Lookup::timedOut) return reportConnectFailure(host, port);
+    if (lookup == sockets::Lookup::unknown) {
+      err_msg("Could not get IP address!");
+      endRequest(ExitStatus::socketHost);
+    }
   }
   replaceSocket(sockets::openStream());
   if (netState.clientSocket == sockets::invalidSocket) {
@@ -43,10 +54,8 @@ void ConnectSocket(const std::string &host, long long port) {
   // A port outside 1 to 65535 is refused like a connection that fails; it is
   // never cut to its low 16 bits, and the message shows it whole.
   bool inRange = port >= 1 && port <= 65535;
-  if (!inRange || !sockets::connectStream(netState.clientSocket, address, static_cast<unsigned short>(port))) {
-    err_msg(formatText("Error connecting socket to %s at port %lld", host.c_str(), port).c_str());
-    replaceSocket(sockets::invalidSocket);
-  }
+  if (!inRange || !sockets::connectStream(netState.clientSocket, address, static_cast<unsigned short>(port)))
+    reportConnectFailure(host, port);
 }
 
 // The text's bytes alone: no line end and no terminator is added.
@@ -84,8 +93,9 @@ void SendSocketHelp() {
   WriteSocket(text);
 }
 
-// Only marks the socket not connected: its connection stays open until the
-// network clean-up at the end of the request.
-void CloseSocket() { netState.clientSocket = sockets::invalidSocket; }
+// Marks the socket not connected and closes its connection, so that a rule
+// program that opens and closes sockets in a loop never runs out of
+// descriptors (nor leaves the log unable to open).
+void CloseSocket() { replaceSocket(sockets::invalidSocket); }
 
 #endif

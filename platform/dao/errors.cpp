@@ -4,6 +4,7 @@
 // corresponds to, with SQLite's own explanation where that helps.
 #include "platform/dao/sqlitelib.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -89,6 +90,12 @@ CDaoException *CDaoDatabase::errorFor(int resultCode) const {
     case SQLITE_CONSTRAINT: return daoException(3022, message);
     case SQLITE_FULL:
     case SQLITE_NOMEM: return daoException(3035);
+    // A write refused outright for want of room (a file size limit gives EFBIG
+    // at once, where a full disk cuts a write short) is the same failure; SQLite
+    // calls it an I/O error and leaves the system's reason in errno.
+    case SQLITE_IOERR:
+      if (errno == EFBIG || errno == ENOSPC) return daoException(3035);
+      return daoException(3000, message);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return daoException(3343, path_);
     case SQLITE_CANTOPEN: return daoException(3051, path_);

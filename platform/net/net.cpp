@@ -3,7 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -39,6 +42,33 @@ bool finishConnect(int socket, const settings::Values &values) {
   return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
+// One look-up handed to the resolver's own thread. A look-up that outlasts its
+// time is still that thread's, which may write into it at any moment, so it
+// is never freed: it joins the given-up look-ups, which the process keeps to
+// its end (also through the end, when static objects are destroyed).
+struct PendingLookup {
+  std::string name;
+  addrinfo wanted{};
+  gaicb request{};
+};
+
+std::vector<PendingLookup *> &givenUpLookups() {
+  static auto *lookups = new std::vector<PendingLookup *>;
+  return *lookups;
+}
+
+// What is left of the time until the deadline; zero or less once it passed.
+timespec timeLeft(const timespec &deadline) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+  if (left.tv_nsec < 0) {
+    left.tv_nsec += 1000000000L;
+    --left.tv_sec;
+  }
+  return left;
+}
+
 }  // namespace
 
 int sockets::WSAStartup(unsigned short) { return 0; }
@@ -52,15 +82,34 @@ bool sockets::dottedAddress(const char *text, in_addr &address) {
   return inet_pton(AF_INET, text, &address) == 1;
 }
 
-bool sockets::lookUpHost(const char *name, in_addr &address) {
-  addrinfo wanted{};
-  wanted.ai_family = AF_INET;
-  wanted.ai_socktype = SOCK_STREAM;
-  addrinfo *found = nullptr;
-  if (getaddrinfo(name, nullptr, &wanted, &found) != 0 || !found) return false;
+sockets::Lookup sockets::lookUpHost(const char *name, in_addr &address) {
+  auto pending = std::make_unique<PendingLookup>();
+  pending->name = name;
+  pending->wanted.ai_family = AF_INET;
+  pending->wanted.ai_socktype = SOCK_STREAM;
+  pending->request.ar_name = pending->name.c_str();
+  pending->request.ar_request = &pending->wanted;
+  gaicb *list[] = {&pending->request};
+  if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) return Lookup::unknown;
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += settings::seconds(settings::load(), "net.timeout", 30);
+  while (gai_error(&pending->request) == EAI_INPROGRESS) {
+    timespec left = timeLeft(deadline);
+    if (left.tv_sec < 0 || (left.tv_sec == 0 && left.tv_nsec == 0)) {
+      if (gai_cancel(&pending->request) != EAI_NOTCANCELED) continue;
+      givenUpLookups().push_back(pending.release());
+      return Lookup::timedOut;
+    }
+    gai_suspend(list, 1, &left);
+  }
+  int error = gai_error(&pending->request);
+  if (error == EAI_CANCELED) return Lookup::timedOut;
+  addrinfo *found = pending->request.ar_result;
+  if (error != 0 || !found) return Lookup::unknown;
   address = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
   freeaddrinfo(found);
-  return true;
+  return Lookup::found;
 }
 
 int sockets::openStream() {

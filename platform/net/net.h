@@ -28,8 +28,13 @@ void WSACleanup();
 // A dotted IPv4 address of four decimal numbers; false for any other text.
 bool dottedAddress(const char *text, in_addr &address);
 
-// The first IPv4 address of a host name; false when the name does not resolve.
-bool lookUpHost(const char *name, in_addr &address);
+// What a name look-up came to.
+enum class Lookup { found, unknown, timedOut };
+
+// The first IPv4 address of a host name. The wait for the name servers lasts
+// at most the settings file's net.timeout seconds; a look-up still going then
+// is given up (timedOut), and what it finds later is never used.
+Lookup lookUpHost(const char *name, in_addr &address);
 
 // A new TCP stream socket, or invalidSocket.
 int openStream();

@@ -55,11 +55,17 @@ class Case:
     files_in value that is callable makes its fixture itself, given the path (a
     FIFO, a symbolic link). stderr is the exact text of standard error. after is
     called once the program has ended, for what only a peer saw (the bytes a test
-    server received): it returns a failure text, or None when all is well.
+    server received): it returns a failure text, or None when all is well. limits
+    maps a resource of Python's resource module ("RLIMIT_NOFILE", "RLIMIT_FSIZE")
+    to the limit the program runs under, as a site's `ulimit` or `prlimit` sets it;
+    the program's signals are as a web server leaves them (SIGXFSZ kills). With
+    capabilities=False the program runs without the superuser's capabilities, so
+    that file modes bind it as they bind a web server's user.
     """
 
     def __init__(self, name, request, files_in=None, status=0, stdout=None, stdout_re=None,
-                 log=None, log_name="KESTRELON.LOG", files=None, builds="both", stderr=None, after=None):
+                 log=None, log_name="KESTRELON.LOG", files=None, builds="both", stderr=None, after=None,
+                 limits=None, capabilities=True):
         self.name = name
         self.env, self.stdin = request
         self.files_in = files_in or {}
@@ -72,6 +78,8 @@ class Case:
         self.builds = builds
         self.stderr = stderr
         self.after = after
+        self.limits = limits or {}
+        self.capabilities = capabilities
 
 
 def for_build(value, build):

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """32 requests at once, each logging long lines into the one log file of the
-program's directory: every line must arrive whole, none mixed with another's.
+program's directory: every line must arrive whole, none mixed with another's. In the
+earlier build the same holds for the rules' own log (StartLog and the router "log")
+and the trace file test.txt.
 
   tests/cgi/log_lines.py --program build/kestrelon
 """
@@ -28,6 +30,34 @@ def name(process, line):
     return head + chr(ord("a") + (process + line) % 26) * (LENGTH - len(head))
 
 
+RULE_LINES = 10     # (at most the 10 open databases) lines per request into the rules' own log and into test.txt (earlier build)
+
+
+def rules(process, earlier):
+    """The request's rule file. In the earlier build it prints long lines to the rules'
+    own log, and opens databases by long names, which the trace file shows."""
+    calls = ['(printout wclips "ran" crlf)']
+    if earlier:
+        calls.append('(StartLog "rules.log")')
+        for line in range(RULE_LINES):
+            calls.append('(printout log "%s" crlf)' % name(process, line))
+            calls.append('(OpenDatabase "DAO" "%s")' % name(process, line))
+    return "(defrule r => %s)\n" % "\n  ".join(calls)
+
+
+def whole_lines(path, expected, prefix=""):
+    """A failure text unless the file's lines of more than 1000 bytes are exactly the
+    expected texts after the prefix, each once."""
+    with open(path, encoding="latin-1", newline="") as f:
+        long_lines = [line for line in strip_stamps(f.read()).split("\n") if len(line) > 1000]
+    got = sorted(line[len(prefix):] if line.startswith(prefix) else line for line in long_lines)
+    if got == sorted(expected):
+        return None
+    broken = [line[:80] for line in got if line not in expected]
+    return ("%s: %d long lines of %d, %d not whole, e.g. %r"
+            % (os.path.basename(path), len(got), len(expected), len(broken), broken[:3]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -35,13 +65,16 @@ def main():
     program = os.path.abspath(args.program)
     work = tempfile.mkdtemp(prefix="klog-")
     try:
-        with open(os.path.join(work, "r.clp"), "w") as f:
-            f.write("(defrule r => (printout wclips \"ran\" crlf))\n")
+        earlier = os.path.basename(program).endswith("3")
+        for process in range(PROCESSES):
+            with open(os.path.join(work, "r%02d.clp" % process), "w") as f:
+                f.write(rules(process, earlier))
         # The bodies wait in files, so that no process waits for another's body
         # to pass through a pipe: they all run, and write, at the same time.
         bodies = []
         for process in range(PROCESSES):
-            body = ("prog_name=r.clp&" + "&".join(name(process, line) + "=1" for line in range(LINES))).encode()
+            # suppress_errors: the failed opens of the earlier build leave no log lines.
+            body = ("prog_name=r%02d.clp&suppress_errors=1&" % process + "&".join(name(process, line) + "=1" for line in range(LINES))).encode()
             path = os.path.join(work, "body%02d" % process)
             with open(path, "wb") as f:
                 f.write(body)
@@ -67,6 +100,14 @@ def main():
             print("%d requests failed; %d lines of %d, %d not whole, e.g. %r"
                   % (len(failed), len(got), len(expected), len(broken), broken[:3]))
             return 1
+        if earlier:
+            said = [n for n in (name(p, l) for p in range(PROCESSES) for l in range(RULE_LINES))]
+            failures = [failure for failure in (whole_lines(os.path.join(work, "rules.log"), said),
+                                                whole_lines(os.path.join(work, "test.txt"), said, "0 "))
+                        if failure]
+            if failures:
+                print("\n".join(failures))
+                return 1
         print("log_lines: %d lines of %d bytes from %d requests, all whole" % (len(got), len(got[0]), PROCESSES))
         return 0
     finally:

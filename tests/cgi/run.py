@@ -7,11 +7,13 @@ exact bytes of standard output, the log file and other files are then checked.
 """
 
 import argparse
+import ctypes
 import glob
 import hashlib
 import importlib
 import os
 import re
+import resource
 import shutil
 import socket
 import subprocess
@@ -23,6 +25,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "tab
 
 import cgicase  # noqa: E402
 from cgicase import for_build, strip_stamps  # noqa: E402
+
+
+PR_CAPBSET_DROP = 24
 
 
 def build_of(program):
@@ -41,6 +46,15 @@ def differs(what, got, expected):
             % (what, at, len(got), len(expected), got[start:at + 200], expected[start:at + 200]))
 
 
+def drop_capabilities():
+    """Empties the capability bounding set: the program that is started next holds
+    none, also when it runs as root (a process without CAP_SETPCAP drops nothing,
+    and needed none dropped)."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    for capability in range(64):
+        libc.prctl(PR_CAPBSET_DROP, capability, 0, 0, 0)
+
+
 def run_case(case, program, build, keep):
     failures = []
     work = tempfile.mkdtemp(prefix="kcgi-")
@@ -55,9 +69,15 @@ def run_case(case, program, build, keep):
             with open(path, mode, **({} if mode == "wb" else {"encoding": "latin-1", "newline": ""})) as f:
                 f.write(content)
         env = {k: v.replace("{work}", work) if isinstance(v, str) else v for k, v in case.env.items()}
+        def limited():
+            for name, limit in case.limits.items():
+                resource.setrlimit(getattr(resource, name), (limit, limit))
+            if not case.capabilities:
+                drop_capabilities()
         try:
             done = subprocess.run([program], cwd=work, env=env, input=case.stdin,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                                  preexec_fn=limited if case.limits or not case.capabilities else None)
         except subprocess.TimeoutExpired:
             return ["timed out"]
         out = text(done.stdout)
@@ -157,7 +177,7 @@ def dump(tables):
         for number, case in enumerate(table.CASES):
             print(unpicked("== %s #%d %r" % (name, number, case.name)))
             for field in ("builds", "env", "stdin", "files_in", "status", "stdout", "stdout_re",
-                          "log", "log_name", "files", "stderr", "after"):
+                          "log", "log_name", "files", "stderr", "after", "limits", "capabilities"):
                 print("  %s: %s" % (field, unpicked(shown(getattr(case, field)))))
 
 

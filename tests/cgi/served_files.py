@@ -53,6 +53,9 @@ def main():
         for name in ("guestbook.db-journal", "guestbook.db-wal", "guestbook.db-shm", "guestbook.sql"):
             with open(os.path.join(cgi, name), "w") as f:
                 f.write("a visitor's row being written\n")
+        # A picture's temporary file, as a save that was killed leaves it.
+        with open(os.path.join(cgi, ".chart.gif.Ab12Cd.tmp"), "w") as f:
+            f.write("GIF89a part of a picture\n")
         for name in ("KESTRELON.LOG", "test.txt", "chart.gif", "hello.clp"):
             if not os.path.exists(os.path.join(cgi, name)):
                 print("the site has no %s (requests gave %s)" % (name, made))
@@ -62,7 +65,8 @@ def main():
                    "kestrelon.conf", "KESTRELON.CONF", "MAPI32.DLL", "mapi32.dll",
                    "kestrelon-sqlite.so", "KESTRELON-SQLITE.SO",
                    "guestbook.db-journal", "GUESTBOOK.DB-JOURNAL", "guestbook.db-wal", "guestbook.db-WAL",
-                   "guestbook.db-shm", "Guestbook.Db-Shm", "guestbook.sql", "GUESTBOOK.SQL"]
+                   "guestbook.db-shm", "Guestbook.Db-Shm", "guestbook.sql", "GUESTBOOK.SQL",
+                   ".chart.gif.Ab12Cd.tmp", ".CHART.GIF.AB12CD.TMP"]
         failures = []
         for name in refused:
             for after in AFTER_NAME:

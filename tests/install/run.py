@@ -65,7 +65,8 @@ def deploy_lines():
 # writes, their schema files (a site that copies the examples folder whole puts
 # them there), the earlier build's trace file, the settings file and the modules.
 PRIVATE = ["hello.clp", "KESTRELON.LOG", "kestrelon.conf", "guestbook.db", "guestbook.db-journal",
-           "guestbook.db-wal", "guestbook.db-shm", "guestbook.sql", "test.txt", "MAPI32.DLL", "kestrelon-sqlite.so"]
+           "guestbook.db-wal", "guestbook.db-shm", "guestbook.sql", "test.txt", "MAPI32.DLL", "kestrelon-sqlite.so",
+           ".chart.gif.Ab12Cd.tmp"]
 # What may follow a private name in a URL: a server that serves an existing
 # file whatever path follows it hands the file out unless its refusal sees these.
 AFTER_NAME = ["", "/", "/.", "//", "/x.gif", "%2f", ";x"]
@@ -85,8 +86,9 @@ def place_private_files(cgi):
             database = os.path.join(cgi, name[:-4] + ".db")
             if not os.path.exists(database):
                 serve.make_database(os.path.join(examples, name), database)
+    # The last: a picture's temporary file, as a save that was killed leaves it.
     for name in ("guestbook.db-journal", "guestbook.db-wal", "guestbook.db-shm", "test.txt", "kestrelon.conf",
-                 "KESTRELON.LOG"):
+                 "KESTRELON.LOG", ".chart.gif.Ab12Cd.tmp"):
         path = os.path.join(cgi, name)
         if not os.path.exists(path):
             with open(path, "w") as f:
@@ -239,6 +241,11 @@ def main():
         # Every private file a site's directory can hold, beside the picture drawn there.
         place_private_files(cgi)
         check_site(checks, "lighttpd", base, cgi)
+        # A picture's temporary file, as a save that was killed leaves it.
+        with open(os.path.join(www, ".chart.gif.Ab12Cd.tmp"), "w") as f:
+            f.write("GIF89a part of a picture")
+        status, _, body = fetch(base + "/.chart.gif.Ab12Cd.tmp")
+        checks.expect(status == 403, "a picture's temporary file was served with status %d" % status)
         status, _, body = fetch(base + "/")
         checks.expect(status == 200 and "/cgi-bin/kestrelon" in body, "the examples' page was not served")
     finally:

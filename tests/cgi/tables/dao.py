@@ -76,6 +76,12 @@ CASES = [
             + '(AssertTable 0 "SELECT * FROM Orders")',
             lines("1", "1", "1", ORDERS[0], '(record Orders 8 "Green" "ok")', '(record Orders 10 "White" NULL)'),
             FILES),
+    # A file size limit refuses the write: the full-disk error, the table as it was.
+    db_case("DoSQL past a file size limit: the full-disk error, nothing changed",
+            OPEN + show('(DoSQL 0 "INSERT INTO Orders VALUES (10, hex(zeroblob(100000)), NULL)")')
+            + '(AssertTable 0 "SELECT * FROM Orders")',
+            then(dao_error("The disk or memory is full.", 3035), lines("1", *ORDERS)), FILES,
+            files={"shop.db-journal": None}, limits={"RLIMIT_FSIZE": 40000}),
     db_case("DoSQL with SELECT in upper case behaves as AssertTable",
             OPEN + show('(DoSQL 0 "SELECT * FROM Orders WHERE Id = 7")'), lines("1", ORDERS[0]), FILES),
     db_case("DoSQL with select in lower case goes to the statement path",

@@ -55,6 +55,13 @@ def cut(connection):
     connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")
 
 
+def peek(connection):
+    """The body is what the file named by the query holds while the fetch runs."""
+    target = http.requests[-1].split(b" ")[1].decode("latin-1")
+    with open(target.split("?", 1)[1], "rb") as f:
+        connection.sendall(answer("HTTP/1.1 200 OK", [], b"then: " + f.read()))
+
+
 def moved(status, location):
     return answer(status, ["Location: " + location], b"moved")
 
@@ -84,6 +91,8 @@ http.answers.update({
     "/slow": stall,
     "/cut": cut,
     "/trickle": trickle,
+    "/peek": peek,
+    "/big": answer("HTTP/1.1 200 OK", [], b"x" * 100000),
 })
 
 STATIC = bytes(range(256)) * 300 + b"\0end"
@@ -100,7 +109,7 @@ def head(target, port=http.port):
 
 
 def fetch_case(name, args, result, fact=None, log=None, files=None, env=None, extra_facts=(),
-               stderr="", requests=None, files_in=None, before=""):
+               stderr="", requests=None, files_in=None, before="", limits=None):
     """One rule prints the result of (GetWebPage args); a later rule lists the facts.
 
     log is a list of log lines; requests the request heads the HTTP server received;
@@ -113,7 +122,7 @@ def fetch_case(name, args, result, fact=None, log=None, files=None, env=None, ex
     fixtures.update(files_in or {})
     return Case(name, GET("prog_name=r.clp", **(env or {})), fixtures, stdout=stdout, builds="current",
                 log=None if log is None else "".join(line + "\n" for line in log), files=files,
-                stderr=stderr, after=http.expect_requests(*(requests or [])))
+                stderr=stderr, after=http.expect_requests(*(requests or [])), limits=limits)
 
 
 READ = ["b", "c", "d", "about to start reading"]
@@ -238,6 +247,18 @@ CASES = [
          builds="current", files={"a.txt": only_x}, after=ended_within(5),
          stdout_re=r"^Content-Type: text/html\nresult 2\n.*\(Error Internet %s/trickle Operation timed out after "
                    r"\d+ milliseconds with \d+ out of 200 bytes received\)\n" % B),
+    # The save file keeps its old page until the fetch ends, and a write that fails
+    # keeps it for good.
+    Case("the save file holds its old page while the fetch runs", GET("prog_name=r.clp", SAVE="{work}/a.txt"),
+         {"r.clp": '(defrule r (SAVE ?p) => (printout wclips "result " (GetWebPage (str-cat "%s/peek?" ?p) ?p) '
+                   'crlf))\n' % B, "a.txt": "old page"},
+         builds="current", stdout=HEADER + "result 0\n" + FOOTER, files={"a.txt": "then: old page"},
+         after=lambda: None if b" /peek?" in b"".join(http.taken()[-1:]) else "no request for /peek"),
+    fetch_case("a body past a file size limit: Error Opening Savefile, 91, the old page kept",
+               '"%s/big" "a.txt"' % B, 91, fact="(Error Opening Savefile a.txt)",
+               log=READ + ["(Error Opening Savefile a.txt)"], files_in={"a.txt": "old page"},
+               files={"a.txt": "old page"}, requests=[head("/big")], limits={"RLIMIT_FSIZE": 50000}),
+    fetch_case("a device is written in place", '"%s/ok" "/dev/null"' % B, 0, log=READ, requests=[head("/ok")]),
     # The earlier build has no GetWebPage: the rule does not load.
     Case("the earlier build has no GetWebPage", GET("prog_name=r.clp"),
          {"r.clp": '(defrule r => (GetWebPage "%s/ok" "a.txt"))\n' % B}, builds="earlier",

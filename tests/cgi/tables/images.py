@@ -6,6 +6,7 @@ the cases also check some pixels, colours and text cells on their own.
 """
 
 import math
+import os
 
 from cgicase import title_head
 from enginetext import halted, not_text_message
@@ -279,6 +280,31 @@ def tile_cleared_drawing():
 MISSING_FILE = {"current": "Error opening graphics filenofile.gif", "earlier": "Error opening graphics file"}
 
 
+def linked_to(target):
+    """A fixture: a symbolic link to the file target, relative to the link's folder."""
+    return lambda path: os.symlink(target, path)
+
+
+def made_in_locked_folder(content):
+    """A fixture: a file anyone may write, in a folder where no file can be made."""
+    def make(path):
+        with open(path, "w") as f:
+            f.write(content)
+        os.chmod(path, 0o666)
+        os.chmod(os.path.dirname(path), 0o555)
+    return make
+
+
+def still_link_to(target):
+    def check(path):
+        return None if os.path.islink(path) and os.readlink(path) == target else "is no longer a link to " + target
+    return check
+
+
+# A picture of 2 by 2 pixels in its one colour.
+SMALL = Picture(2, 2, [(1, 2, 3)], [[0, 0], [0, 0]])
+
+
 def by_build(current, earlier):
     return {"current": current, "earlier": earlier}
 
@@ -380,7 +406,21 @@ CASES = [
                     '(SaveImage "/dev/full" a)', '(SaveImage "old.gif" a)'), files_in={"old.gif": "not a picture"},
               body="Error: SaveImage could not create the file nodir/a.gif.\n"
                    "Error: SaveImage could not write the file /dev/full.\n",
-              files={"nodir/a.gif": None, "old.gif": same_picture(Picture(2, 2, [(1, 2, 3)], [[0, 0], [0, 0]]))}),
+              files={"nodir/a.gif": None, "old.gif": same_picture(SMALL)}),
+    # The picture is replaced whole through a temporary file beside it.
+    rule_case("a picture's name that is a symbolic link: the file it names is replaced, the link kept",
+              rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "chart.gif" a)'),
+              files_in={"pics/chart.gif": "old picture", "chart.gif": linked_to("pics/chart.gif")}, body="",
+              files={"chart.gif": still_link_to("pics/chart.gif"), "pics/chart.gif": same_picture(SMALL)}),
+    rule_case("a picture that may be written in a folder that may not: written in place",
+              rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "pics/chart.gif" a)'),
+              files_in={"pics/chart.gif": made_in_locked_folder("old picture")}, body="",
+              files={"pics/chart.gif": same_picture(SMALL)}, capabilities=False),
+    rule_case("a temporary left by a killed save of the same picture is removed; another's is kept",
+              rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "chart.gif" a)'),
+              files_in={".chart.gif.Ab12Cd.tmp": "GIF89a", ".other.gif.Ab12Cd.tmp": "GIF89a"}, body="",
+              files={"chart.gif": same_picture(SMALL), ".chart.gif.Ab12Cd.tmp": None,
+                     ".other.gif.Ab12Cd.tmp": "GIF89a"}),
     # gd's colour for tiled drawing reads the image's tile: once the tile image has
     # ended, a tiled line draws nothing instead of reading the freed image.
     rule_case("ending an image that is another's tile clears that tile",

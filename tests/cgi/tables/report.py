@@ -28,6 +28,9 @@ def stopped_at_50000(path):
     return None
 
 
+# A log that has reached a file size limit: every line after is refused at once.
+FULL_LOG = "x" * 4096
+
 CASES = [
     Case("a report after the title writes no header and no title", GET("prog_name=late.clp"), LATE,
          builds="current", status=405,
@@ -37,6 +40,11 @@ CASES = [
     Case("suppress_errors: no sign in the page or the log, the exit stays",
          GET("prog_name=late.clp&suppress_errors=2"), LATE, builds="current", status=405,
          stdout=HEADER + title_head("t"), log="", files={"KESTRELON.LOG": None}),
+    Case("a log at a file size limit loses its lines; the request ends as it would", GET("x=1"),
+         {**RAN, "KESTRELON.LOG": FULL_LOG},
+         stdout=both(lambda b: HEADER + error_section("\n\nNo program specified.", build=b) +
+                     ("" if b == "current" else FOOTER)),
+         log=FULL_LOG, limits={"RLIMIT_FSIZE": len(FULL_LOG)}),
     # HTTP_LOG names a log file that the site has made beside the program; the
     # earlier build takes it at its first log line and traces from then on.
     Case("HTTP_LOG names the site's log file", GET("x=1", HTTP_LOG="site.log"),

@@ -12,16 +12,21 @@ SINK = '"127.0.0.1" %d' % sink.port
 
 
 def socket_case(name, actions, errors=(), connections=None, status=0, query="", builds="current",
-                in_any_order=False):
+                in_any_order=False, log=None, limits=None, files_in=None):
     """The rule r runs the actions and then prints "done"; errors are the err_msg messages
     in the order they come; connections the bytes the sink received, per connection, in
     the order the connections ended."""
     body = "".join(error_section(message) for message in errors)
     stdout = HEADER + body + ("done\n" + FOOTER if status == 0 else "")
     rules = '(defrule r => %s (printout wclips "done" crlf))\n' % actions
-    return Case(name, GET("prog_name=r.clp" + query), {"r.clp": rules}, status=status, stdout=stdout,
-                builds=builds,
+    return Case(name, GET("prog_name=r.clp" + query), {"r.clp": rules, **(files_in or {})}, status=status,
+                stdout=stdout, builds=builds, log=log, limits=limits,
                 after=None if connections is None else sink.expect(*connections, in_any_order=in_any_order))
+
+
+def logged(*messages):
+    """The log lines of these err_msg messages."""
+    return "".join("err_msg called with %s\n%s\n" % (message, message) for message in messages)
 
 
 LONGEST = "x" * 1023
@@ -39,11 +44,17 @@ CASES = [
                 errors=["SendSocket can only send messages of up to 1023 bytes."],
                 connections=[LONGEST.encode()]),
     socket_case("a send before any StartSocket", '(SendSocket "a")', errors=["Socket not connected."]),
-    # CloseSocket leaves the connection open: both end with the request.
     socket_case("after CloseSocket nothing is sent; a new StartSocket connects again",
                 '(StartSocket %s) (SendSocket "one") (CloseSocket 1 2) (SendSocket "lost") (StartSocket %s) '
                 '(SendSocket "two")' % (SINK, SINK), errors=["Socket not connected."],
                 connections=[b"one", b"two"], in_any_order=True),
+    # Each CloseSocket closes its connection: far more pairs than descriptors
+    # all connect, and the log can still be opened for the report at the end.
+    socket_case("300 StartSocket and CloseSocket pairs under a limit of 64 descriptors",
+                '(loop-for-count (?i 300) (StartSocket %s) (SendSocket (str-cat ?i)) (CloseSocket)) '
+                '(SendSocket "after")' % SINK, errors=["Socket not connected."],
+                connections=[b"%d" % i for i in range(1, 301)], in_any_order=True,
+                log=logged("Socket not connected."), limits={"RLIMIT_NOFILE": 64}),
     socket_case("a StartSocket while connected closes the earlier connection",
                 '(StartSocket %s) (SendSocket "first") (StartSocket %s) (SendSocket "second") %s'
                 % (SINK, SINK, WAIT % 0.5),

@@ -27,6 +27,14 @@ CASES = [
                                                  '(printout log "x")'],
         body={"current": NOT_RECOGNIZED, "earlier": ""},
         files={"one.log": "", "two.log": {"current": "", "earlier": "x"}}),
+    # Each StartLog closes the file of the one before: far more calls than descriptors.
+    run("200 StartLog calls under a limit of 32 descriptors", ['(loop-for-count 200 (StartLog "mine.log"))',
+                                                              '(printout wclips "|after")'],
+        body="|after", files={"mine.log": ""}, limits={"RLIMIT_NOFILE": 32}),
+    run("a line printed to log without its line end reaches the file at the end", [
+        '(StartLog "mine.log")', '(printout log "one" crlf "two")', '(printout wclips "|after")'],
+        body={"current": NOT_RECOGNIZED + "|after", "earlier": "|after"},
+        files={"mine.log": {"current": "", "earlier": "one\ntwo"}}),
     run("printing to log before StartLog", ['(printout log "lost")', '(printout wclips "|after")'],
         body={"current": NOT_RECOGNIZED + "|after", "earlier": "|after"}),
     run("a file that cannot be opened", ['(StartLog "missing/dir/mine.log")', '(printout wclips "|after")'],

@@ -1,0 +1,52 @@
+// A file that a rule writes from its start to its end, replacing what the name
+// held before: a saved picture, a fetched page.
+#ifndef KESTRELON_BASE_WHOLEFILE_H
+#define KESTRELON_BASE_WHOLEFILE_H
+
+#include <cstdio>
+#include <string>
+
+// The bytes go to a temporary file beside the file, which takes the file's
+// place only when finish() succeeds, so that a reader of the name finds the old
+// content or the new, never a part, and a failed write leaves the old content.
+// The temporary takes the old file's mode, or the mode a plain create gives.
+//
+// A name that is a symbolic link is followed: the file it resolves to is the one
+// replaced, and the link stays. A name that is no regular file (a device, a
+// FIFO), and a file beside which no temporary can be made (a folder that is not
+// writable), are written in place, as a plain open for writing would.
+//
+// Temporaries are named ".NAME.XXXXXX.tmp" ("tmp" is an ending the web server
+// configurations refuse to serve). One left by a process that was killed while
+// it wrote is removed the next time the same file is written; one still being
+// written is held under a lock and never touched.
+class WholeFile {
+ public:
+  enum class Finished { written, notWritten, notReplaced };
+
+  explicit WholeFile(const std::string &name);
+  ~WholeFile();
+  WholeFile(const WholeFile &) = delete;
+  WholeFile &operator=(const WholeFile &) = delete;
+
+  // The stream to write to, unbuffered; null when neither a temporary nor the
+  // file itself could be opened.
+  std::FILE *stream() const { return stream_; }
+
+  // Closes the stream and puts the temporary in the file's place. notWritten
+  // when any byte failed to reach the file (the old file is then kept, unless
+  // it was written in place), notReplaced when the temporary could not take its
+  // place.
+  Finished finish();
+
+ private:
+  void openTemporary(const std::string &folder, const std::string &base, unsigned mode);
+  void discard();
+
+  std::string target_;     // the file that is replaced: the name, its link followed
+  std::string temporary_;  // empty while writing in place
+  std::FILE *stream_ = nullptr;
+  int lock_ = -1;          // a second descriptor of the temporary, holding its lock
+};
+
+#endif
