@@ -66,7 +66,8 @@ void DAOReportError(CDaoException *error);
 // that goes on with its own result.
 void reportAndRelease(CDaoException *error);
 
-// The open database of a handle, of the kind asked, or null.
+// The open database of a handle, of the kind asked, or null. Any entry of the
+// table may answer, also one at or above the database count.
 CDaoDatabase *openDaoDatabase(int handle);
 CDatabase *openOdbcDatabase(int handle);
 
