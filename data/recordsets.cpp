@@ -5,6 +5,7 @@
 
 #include "data/data.h"
 #include "data/recordsets.h"
+#include "data/rowfacts.h"
 #include "data/state.h"
 #include "data/values.h"
 #include "base/base.h"
@@ -72,7 +73,7 @@ void DAORecordRead(CDaoRecordset *recordset, int fields) {
     }
     if (sure && row.assertRow()) return;
   }
-  std::string fact = "(record " + factWords(name) + " ";
+  std::string fact = recordStart(name);
   for (int index = 0; index < fields; ++index) {
     try {
       fact += VariantToText(recordset->GetFieldValue(index));
