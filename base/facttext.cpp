@@ -1,6 +1,7 @@
 // Fact texts built from outside texts (environment values, request headers,
 // cookies): the engine evaluates a function call inside a fact text, so no such
 // text may reach it unquoted unless it can only be read as a plain field.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -198,11 +199,15 @@ std::string factWords(const std::string &text) {
     if (i == text.size()) return fields;
     size_t end = i;
     while (end < text.size() && !isBlank(text[end])) ++end;
-    std::string word = text.substr(i, end - i);
     if (!fields.empty()) fields += ' ';
-    fields += isPlainWord(word) ? word : quoteFactValue(word);
+    fields += factWord(text.substr(i, end - i));
     i = end;
   }
+}
+
+std::string factWord(const std::string &text) {
+  bool oneWord = std::none_of(text.begin(), text.end(), isBlank);
+  return oneWord && isPlainWord(text) ? text : quoteFactValue(text);
 }
 
 namespace {

@@ -39,8 +39,12 @@ void *assertQuoted(const std::string &text);
 // a constraint, and no number makes the engine warn of an overflow.
 // isPlainSymbol: not empty, holding none of ( ) " ; & | ~ < nor a control
 // character, and not beginning with ? or $?.
+// factWord gives one field by the same rule: the text bare when factWords would
+// keep it as one word unchanged, else one string field (a text holding a
+// blank, an empty text).
 std::string quoteFactValue(const std::string &text);
 std::string factWords(const std::string &text);
+std::string factWord(const std::string &text);
 bool isPlainSymbol(const std::string &word);
 // Whether the engine's reader takes the word for a number rather than a symbol.
 bool readsAsNumber(const std::string &word);

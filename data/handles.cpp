@@ -33,13 +33,15 @@ void reportAndRelease(CDaoException *error) {
   error->Delete();
 }
 
+// The entry is read whatever the count says: an entry above it still holds
+// its open database when an earlier handle was closed.
 CDaoDatabase *openDaoDatabase(int handle) {
-  if (handle < 0 || handle >= dataState.numDatabases) return nullptr;
+  if (handle < 0 || handle >= MAX_DB) return nullptr;
   return dataState.dbTable[handle].openDao();
 }
 
 CDatabase *openOdbcDatabase(int handle) {
-  if (handle < 0 || handle >= dataState.numDatabases) return nullptr;
+  if (handle < 0 || handle >= MAX_DB) return nullptr;
   return dataState.dbTable[handle].openOdbc();
 }
 

@@ -7,7 +7,7 @@
 
 #include "data/data.h"
 #include "data/odbcqueries.h"
-#include "data/state.h"
+#include "data/rowfacts.h"
 #include "data/varrecordset.h"
 #include "base/base.h"
 #include "platform/app/app.h"

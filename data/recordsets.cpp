@@ -5,23 +5,27 @@
 
 #include "data/data.h"
 #include "data/recordsets.h"
+#include "data/rowfacts.h"
 #include "data/state.h"
 #include "data/values.h"
 #include "base/base.h"
 
 namespace {
 
-// The open table of a handle, or null: a handle out of range, a closed table,
-// or one whose database entry is no longer an open DAO database (closed, or
-// reused by an ODBC source) never reaches the recordset. The entry is read
-// whatever the database count says, as a table outlives the handle of its
-// database when an earlier database is closed.
+// The open table of a handle, or null: a handle outside the table, an entry
+// never filled, or a recordset that is closed (also with its database) never
+// reaches the recordset. Neither the table count nor the database entry is
+// asked: a table is walked through its own recordset, on its own database,
+// also when a later open has filled its database's entry again.
 CDaoRecordset *openTable(int handle) {
-  if (handle < 0 || handle >= dataState.numRecordsets) return nullptr;
-  const RecordsetEntry &entry = dataState.rsTable[handle];
-  if (!entry.recordset || !entry.recordset->IsOpen()) return nullptr;
-  return dataState.dbTable[entry.database].openDao() ? entry.recordset : nullptr;
+  if (handle < 0 || handle >= MAX_RS) return nullptr;
+  CDaoRecordset *recordset = dataState.rsTable[handle].recordset;
+  return recordset && recordset->IsOpen() ? recordset : nullptr;
 }
+
+// Whether the database entry that an open table names is still a DAO entry;
+// an ODBC source may have filled it again after a close.
+bool onDaoEntry(int handle) { return dataState.dbTable[dataState.rsTable[handle].database].kind == daoKind; }
 
 // A failure while the table opens prohibits DAO for the rest of the process.
 void DAORecordOpen(int handle, CDaoDatabase *database, const std::string &table) {
@@ -69,7 +73,7 @@ void DAORecordRead(CDaoRecordset *recordset, int fields) {
     }
     if (sure && row.assertRow()) return;
   }
-  std::string fact = "(record " + factWords(name) + " ";
+  std::string fact = recordStart(name);
   for (int index = 0; index < fields; ++index) {
     try {
       fact += VariantToText(recordset->GetFieldValue(index));
@@ -110,7 +114,8 @@ int OpenRS() {
 }
 
 // 1 once the walk has passed the last row, so also at once for an empty table;
-// a refused handle answers 1 as well, so that a walk over it ends.
+// a table whose database entry an ODBC source filled again answers 1, and a
+// refused handle too, so that a walk over either ends.
 int EndOfRS() {
   if (!daoReady("TableAtEnd")) return 0;
   if (!countIs(engine::Count::exactly, 1, "TableAtEnd takes 1 argument", err_msg)) return 0;
@@ -120,6 +125,7 @@ int EndOfRS() {
     refuseTableHandle("TableAtEnd", handle);
     return 1;
   }
+  if (!onDaoEntry(handle)) return 1;
   traceStep(0, "will check out a dao db for eof");
   try {
     return recordset->IsEOF() ? 1 : 0;
@@ -151,7 +157,8 @@ int ReadRecord() {
   return 1;
 }
 
-// A move past the last row is a DAO error, reported; the result is then 0.
+// A move past the last row is a DAO error, reported; the result is then 0. A
+// table whose database entry an ODBC source filled again is not moved: 1.
 int NextRecord() {
   int handle = argInt(1);
   if (!countIs(engine::Count::exactly, 1, "NextRecord takes 1 argument", err_msg)) return 0;
@@ -163,6 +170,7 @@ int NextRecord() {
   }
   traceStep(0, "going to go to next record, #rs=");
   traceStep(0, std::to_string(dataState.numRecordsets).c_str());
+  if (!onDaoEntry(handle)) return 1;
   try {
     recordset->MoveNext();
   } catch (CDaoException *error) {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "data/data.h"
+#include "data/rowfacts.h"
 #include "data/state.h"
 #include "data/values.h"
 #include "data/varrecordset.h"
 #include "base/base.h"
 #include "base/facttext.h"
-#include "base/report.h"
 
 namespace {
 
@@ -30,59 +30,13 @@ bool tableNameOf(const std::string &statement, std::string &table) {
   return true;
 }
 
-}  // namespace
-
-void assertRowFact(const std::string &factText, const std::string &name) {
-  void *fact = nullptr;
-  if (assertFactDirectly(factText, &fact)) return;
-  if (factText.find('\b') != std::string::npos) {
-    wr_log("Row fact left out: its text holds a backspace: " + logText(name));
-    return;
-  }
-  assertFact(factText);
-}
-
-DaoRowFacts::DaoRowFacts(const std::string &name) {
-  if (baseState.traceOn || earlierBuild) return;
-  std::string relationName;
-  mayGoDirect = readFactFields("(record " + factWords(name) + " )", relationName, values) && relationName == "record";
-  prefix = values.size();
-}
-
-bool DaoRowFacts::add(const COleVariant &value) {
-  if (used == values.size()) values.emplace_back();
-  return VariantToField(value, values[used++]);
-}
-
-bool DaoRowFacts::takesRelation() {
-  if (!relation) relation = engine::orderedRelation("record");
-  return relation != nullptr;
-}
-
-bool DaoRowFacts::assertRow() {
-  values.resize(used);
-  // Looked up with the first row, so that a walk over no rows makes no
-  // relation, as the text of no row makes none.
-  void *fact = nullptr;
-  return takesRelation() && engine::assertOrderedFields(relation, values, &fact);
-}
-
-bool DaoRowFacts::assertRow(CDaoRecordset &recordset, int fields) {
-  begin();
-  for (int index = 0; index < fields; ++index)
-    if (!add(recordset.GetFieldValue(index))) return false;
-  return assertRow();
-}
-
-namespace {
-
 // The rows of a DAO query, each fact begun with "(record <name> ". A failure
 // ends the walk; the row being built is dropped, the rows before it stay.
 // DAOAssertSQL also traces each value into the earlier build's trace file.
 void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool traceEachValue) {
   int fields = recordset.GetFieldCount();
   traceStep(0, formatText("field count = %d", fields).c_str());
-  const std::string start = "(record " + factWords(name) + " ";
+  const std::string start = recordStart(name);
   std::string fact;
   DaoRowFacts rows(name);
   while (!recordset.IsEOF()) {
@@ -173,7 +127,7 @@ int ODBCCopyTable(CDatabase *database, const std::string &table, const std::stri
   traceStep(0, "at 2");
   int columns = recordset.GetColumnCount();
   traceStep(0, formatText("field count = %d", columns).c_str());
-  const std::string start = "(record " + factWords(table) + " \"";
+  const std::string start = recordStart(table) + "\"";
   try {
     while (!recordset.IsEOF()) {
       traceStep(0, start.c_str());

@@ -5,10 +5,8 @@
 #define KESTRELON_DATA_STATE_H
 
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "base/engine.h"
 #include "platform/dao/dao.h"
 #include "platform/odbc/odbc.h"
 
@@ -66,7 +64,8 @@ void DAOReportError(CDaoException *error);
 // that goes on with its own result.
 void reportAndRelease(CDaoException *error);
 
-// The open database of a handle, of the kind asked, or null.
+// The open database of a handle, of the kind asked, or null. Any entry of the
+// table may answer, also one at or above the database count.
 CDaoDatabase *openDaoDatabase(int handle);
 CDatabase *openOdbcDatabase(int handle);
 
@@ -78,40 +77,5 @@ bool daoReady(const char *function, const char *consequence = "");
 // The error page for a handle that names no usable database or table.
 void refuseDatabaseHandle(const char *function, int handle, const char *kind);
 void refuseTableHandle(const char *function, int handle);
-
-// Asserts a row fact text: directly where the engine's reading of it is sure
-// (see assertFactDirectly), so that every value arrives exactly as the row
-// holds it; else through the engine's reader, except a text holding a
-// backspace, which the reader would change: that fact is left out, and the log
-// says so, naming the fact's relation and name.
-void assertRowFact(const std::string &factText, const std::string &name);
-
-// The DAO row facts (record <name> <value> ... ) of one walk, asserted from the
-// values themselves (see VariantToField): the fact that assertRowFact would
-// assert from the row's text, without making the text and reading it back, and
-// the relation looked up once for the walk. Never while tracing, which writes
-// the text out, nor for a name whose fields in the text are not sure; then, or
-// for a row with a value that has no sure field, the caller asserts the text.
-class DaoRowFacts {
- public:
-  explicit DaoRowFacts(const std::string &name);
-  bool direct() const { return mayGoDirect; }
-  // Whether the engine takes the relation: looked up once, on first asking.
-  bool takesRelation();
-  // A row: begin, add each value (false: no sure field; the row goes as
-  // text), then assert (false: the relation is not taken; the same).
-  void begin() { used = prefix; }
-  bool add(const COleVariant &value);
-  bool assertRow();
-  // The whole row of a query, the values read in order; false when it is to
-  // go as text. What reading a value throws goes to the caller.
-  bool assertRow(CDaoRecordset &recordset, int fields);
-
- private:
-  bool mayGoDirect = false;
-  void *relation = nullptr;
-  size_t prefix = 0, used = 0;
-  std::vector<engine::FactField> values;
-};
 
 #endif

@@ -6,8 +6,10 @@
 #include "mail/state.h"
 
 // ([unread-only [suppress-attachments]]): 1 when a message was found and read.
-// Every text of the facts is one quoted, escaped string field, the sender's
-// address too, so that no text of a message can change what the fact says.
+// Every text of the facts is one quoted, escaped string field, except the
+// sender's address, which stands bare when it is a plain word (as an address
+// usually is) and is a string like the others when it is anything else, so that
+// no text of a message can change what the fact says.
 int ReadMail() {
   int unreadOnly = optionalInteger(1, 0);
   int suppressAttachments = optionalInteger(2, 0);
@@ -19,7 +21,7 @@ int ReadMail() {
   if (!theMapiLayer.ReadMessage(suppressAttachments)) return 0;
   int n = mailState.mailMessageCount++;
   // The two blanks before the note text are the fact's own.
-  assertFact("(Mail Message " + std::to_string(n) + " " + quoteFactValue(theMapiLayer.SenderAddress()) + " " +
+  assertFact("(Mail Message " + std::to_string(n) + " " + factWord(theMapiLayer.SenderAddress()) + " " +
              quoteFactValue(theMapiLayer.SenderName()) + " " + quoteFactValue(theMapiLayer.MessageSubject()) + " " +
              quoteFactValue(theMapiLayer.DateReceived()) + "  " + quoteFactValue(theMapiLayer.NoteText()) + ")");
   int attachments = theMapiLayer.AttachmentCount();

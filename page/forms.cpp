@@ -52,11 +52,13 @@ const char *checkedWhen(bool on) { return on ? "CHECKED" : ""; }
 // next request's rule file, a dumped num_rules would stop its rules), and the
 // visitor's login secrets (the password, and the credentials of an Authorization
 // header when the server passes them on), which would stand in the page in the
-// clear. Template facts, the engine's initial fact among them, are left out by
-// the dump itself.
+// clear. The engine's initial fact stays out too: posted back as the field
+// initial-fact it could not be asserted (the engine's own template has no
+// slot), and the engine's message would land in the next response's header
+// block; every request's engine has its own.
 bool staysOutOfDump(const std::string &relation) {
   static const char *const names[] = {"prog_name", "num_rules", "suppress_errors", "AUTH_PASSWORD",
-                                      "HTTP_AUTHORIZATION"};
+                                      "HTTP_AUTHORIZATION", "initial-fact"};
   for (const char *name : names)
     if (relation == name) return true;
   return false;
@@ -70,15 +72,13 @@ void quotetobackquote(std::string &value) {
 }
 
 // One hidden input per fact of the engine's fact list, in order, with nothing
-// between two inputs. A template fact is left out: posted back as a form field
-// it could not be asserted, and the engine's message would land in the next
-// response's header block. The field is named after the fact's relation; its value is
-// the rest of the printed fact less the closing parenthesis, escaped, then
-// " QRXHF", so that the next request can tell the carried facts from its own.
+// between two inputs; a template fact too, its printed slots as the value. The
+// field is named after the fact's relation; its value is the rest of the
+// printed fact less the closing parenthesis, escaped, then " QRXHF", so that the
+// next request can tell the carried facts from its own.
 void writeHiddenFacts() {
   traceStep(0, "writing hidden fields");
   for (void *fact = engine::nextFact(nullptr); fact; fact = engine::nextFact(fact)) {
-    if (engine::factIsTemplate(fact)) continue;
     std::string printed = engine::factText(fact);
     // The earlier build takes printed facts of up to 254 characters.
     if (earlierBuild && printed.size() > 254) printed.resize(254);

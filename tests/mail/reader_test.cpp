@@ -133,11 +133,11 @@ int readsWithoutAttachments() {
   std::vector<std::string> facts = mailFacts();
   CHECK(facts.size() == 3);
   CHECK(facts[0] ==
-        "(Mail Message 0 \"ann@example.org\" \"Ann Smith\" \"Hello\" \"2026/12/15 10:54\" \"Line one\nLine \"two\" "
+        "(Mail Message 0 ann@example.org \"Ann Smith\" \"Hello\" \"2026/12/15 10:54\" \"Line one\nLine \"two\" "
         "\\ (end)\n\")");
   CHECK(facts[1] == "(Mail Message 1 \"Jane Doe\" \"Jane Doe\" \"[No Subject in Msg]\" \"N/A\" \"no subject, no "
                     "date\n\")");
-  CHECK(facts[2] == "(Mail Message 2 \"j@example.org\" \"J\xC3\xBCrgen\" \"Gr\xC3\xBC\xC3\x9F" "e\" \"2027/02/01 "
+  CHECK(facts[2] == "(Mail Message 2 j@example.org \"J\xC3\xBCrgen\" \"Gr\xC3\xBC\xC3\x9F" "e\" \"2027/02/01 "
                     "08:05\" \"K\xC3\xB6ln = fine\")");
   std::string log = readFile(folder + "/KESTRELON.LOG");
   CHECK(log.find("Could not resolve sender address - used name instead.") != std::string::npos);
@@ -154,7 +154,7 @@ int readsBodyAndAttachmentsAsFiles() {
   std::vector<std::string> facts = mailFacts();
   // Unread only: the third message of the folder was read already.
   CHECK(facts.size() == 1 + 1 + 1 + 1);
-  CHECK(facts[0] == "(Mail Message 0 \"ann@example.org\" \"Ann Smith\" \"Hello\" \"2026/12/15 10:54\" \"\")");
+  CHECK(facts[0] == "(Mail Message 0 ann@example.org \"Ann Smith\" \"Hello\" \"2026/12/15 10:54\" \"\")");
   CHECK(facts[2] == "(Mail Message 1 \"Jane Doe\" \"Jane Doe\" \"[No Subject in Msg]\" \"N/A\" \"\")");
   std::string prefix = "(Mail Attachment 0 1 \"";
   CHECK(facts[1].compare(0, prefix.size(), prefix) == 0);

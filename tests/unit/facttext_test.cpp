@@ -39,6 +39,23 @@ TEST(FactText, FactWordsTableOfCases) {
   for (const auto &[text, fields] : cases) EXPECT_EQ(factWords(text), fields) << text;
 }
 
+// One field by the words' rule: a plain word bare, anything else one string.
+TEST(FactText, FactWordGivesOneField) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"ann@example.org", "ann@example.org"},
+      {"42", "42"},
+      {"Jane Doe", "\"Jane Doe\""},
+      {"", "\"\""},
+      {"(assert (owned))", "\"(assert (owned))\""},
+      {"?x", "\"?x\""},
+      {"=", "\"=\""},
+      {"a\tb", "\"a\tb\""},
+      {"99999999999999999999", "\"99999999999999999999\""},
+      {"say\"", "\"say\\\"\""},
+  };
+  for (const auto &[text, field] : cases) EXPECT_EQ(factWord(text), field) << text;
+}
+
 // A number stays bare only when the engine can hold it; otherwise the engine
 // would warn of an overflow into the page, or keep another value.
 TEST(FactText, NumbersTheEngineCannotHoldBecomeStrings) {

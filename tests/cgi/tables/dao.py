@@ -217,6 +217,34 @@ CASES += [
             '(OpenDatabase "DAO" "a.db") (OpenDatabase "DAO" "b.db") (CloseDatabase 1) (OpenDatabase "DAO" "c.db")'
             + '(AssertTable 1 "SELECT Id FROM T") (AssertTable 0 "SELECT Id FROM T")',
             lines("(record T 3)", "(record T 1)"), two_files()),
+] + [
+    # An entry above the count that holds an open database is used, whatever the
+    # count: the closes below lower it to 1, then to 0, while b.db stays open as 1.
+    db_case("an open database above the count is used (%s)" % closes,
+            '(OpenDatabase "DAO" "a.db") (OpenDatabase "DAO" "b.db")' + closes + show("(IsDatabaseOpen 1)")
+            + show('(DoSQL 1 "INSERT INTO T VALUES (5)")') + show('(AssertTable 1 "SELECT Id FROM T")')
+            + show('(DAOAssertSQL 1 "SELECT Id * 10 FROM T" u)') + show('(OpenTable "T" 1)') + show("(TableAtEnd 0)")
+            + '(OpenDatabase "DAO" "c.db") (AssertTable %d "SELECT Id FROM T")' % reopened,
+            lines("1", "1", "1", "1", "1", "0", "(record T 2)", "(record T 5)", "(record u 20)", "(record u 50)",
+                  "(record T 3)"), two_files())
+    for closes, reopened in (("(CloseDatabase 0)", 1), ("(CloseDatabase 0) (CloseDatabase 0)", 0))
+] + [
+    # A table keeps working through its own recordset when a later open fills its
+    # database's entry again: with a DAO open that fails, the entry stays a DAO
+    # entry, so TableAtEnd and NextRecord answer from the recordset.
+    db_case("a table whose database entry is filled again by a DAO open that fails",
+            OPEN + OPEN + '(OpenTable "Orders" 1) (CloseDatabase 0) (OpenDatabase "DAO" "missing.db")'
+            + show("(IsDatabaseOpen 1)") + show("(TableAtEnd 0)") + show("(ReadRecord 0)") + show("(NextRecord 0)")
+            + show("(ReadRecord 0)") + "(NextRecord 0) (NextRecord 0)" + show("(TableAtEnd 0)"),
+            then(dao_error("The database file 'missing.db' does not exist.", 3024),
+                 lines("0", "0", "1", "1", "1", "1", ORDERS[0], ORDERS[1])), FILES),
+    # Table handles above the count: TableAtEnd and NextRecord test no range,
+    # ReadRecord refuses the handle at the count.
+    db_case("an open table above the count answers from its recordset",
+            OPEN + '(OpenTable "Orders" 0) (OpenTable "Orders" 0) (CloseTable 0)' + show("(TableAtEnd 1)")
+            + show("(NextRecord 1)") + "(NextRecord 1) (NextRecord 1)" + show("(TableAtEnd 1)") + show("(ReadRecord 1)"),
+            then(lines("0", "1", "1"), page_error("That record set has not been opened yet"), "0\n"), FILES),
+] + [
     db_case("CloseDatabase of a handle at or above the count does nothing and shows nothing",
             OPEN + "(CloseDatabase 1) (CloseDatabase 5)" + show("(IsDatabaseOpen 0)"), lines("1"), FILES),
     db_case("handles that never named a database are refused with the function's name",

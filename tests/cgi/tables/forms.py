@@ -32,8 +32,8 @@ def hidden(name, value):
 
 
 # The facts of the dump case: a deffacts of its own, then the request. The control
-# fields, the login secrets and the template facts (the initial fact among them)
-# stay out of the dump.
+# fields, the login secrets and the engine's initial fact stay out of the dump;
+# template facts go in as the engine prints them.
 DUMP_FACTS = '''(deftemplate person (slot name))
 (deffacts carried
   (color blue)
@@ -58,9 +58,21 @@ def dump(build):
     return "".join([
         hidden("color", "blue"), hidden("shade", "&quot;dark blue&quot;"), hidden("pair", pair),
         hidden("said", said), hidden("empty", ""), hidden("lines", "&quot;one<br>;two&quot;"),
+        hidden("person", "(name Ada)"),
         hidden("REQUEST_METHOD", "&quot;GET&quot;"),
         hidden("QUERY_STRING", "&quot;prog_name=f.clp&amp;num_rules=-1&amp;suppress_errors=0&amp;x=1&quot;"),
         hidden("AUTH_USER", "&quot;ada&quot;"), hidden("x", "&quot;1&quot;")])
+
+
+# A template fact with a string slot, before an ordered fact: the printed slots
+# are the value, their quotes turned to back quotes (the earlier build: entities).
+TEMPLATE_FACTS = '(deftemplate person (slot name))\n(deffacts d (person (name "Ann")) (color blue))\n'
+
+
+def template_dump(build):
+    ann = "(name `Ann`)" if build == "current" else "(name &quot;Ann&quot;)"
+    return (hidden("person", ann) + hidden("color", "blue") + hidden("REQUEST_METHOD", "&quot;GET&quot;")
+            + hidden("QUERY_STRING", "&quot;prog_name=f.clp&quot;"))
 
 
 def dumped_form(build, fields):
@@ -282,6 +294,8 @@ CASES += [
     # The fact dump: one hidden input per fact, named after its relation.
     page_case("EndForm with three arguments dumps the facts", OPEN + '(EndForm "Send" "Reset" no)',
               both(lambda b: dumped_form(b, dump(b))), request=DUMP_REQUEST, facts=DUMP_FACTS),
+    page_case("EndForm with three arguments dumps template facts too", OPEN + '(EndForm "Send" "Reset" 1)',
+              both(lambda b: dumped_form(b, template_dump(b))), facts=TEMPLATE_FACTS),
     page_case("The earlier build traces each dumped field", OPEN + '(EndForm "Send" "Reset" 1)',
               both(lambda b: dumped_form(b, hidden("REQUEST_METHOD", "&quot;GET&quot;")
                                          + hidden("QUERY_STRING", "&quot;prog_name=f.clp&quot;"))),

@@ -63,6 +63,14 @@ CASES = [
     odbc_case("a table whose database entry was reused by an ODBC source is refused",
               OPEN + '(OpenTable "Orders" 0) (CloseDatabase 0)' + ODBC + show("(TableAtEnd 0)"),
               then(page_error("TableAtEnd: the table handle 0 names no open table"), "1\n")),
+    # The entry of the table's database is filled again by an ODBC source: the
+    # table is read through its own recordset, TableAtEnd answers 1 and
+    # NextRecord moves nothing.
+    odbc_case("a table whose database entry is filled again by an ODBC source",
+              OPEN + OPEN + '(OpenTable "Orders" 1) (CloseDatabase 0)' + ODBC + show("(IsDatabaseOpen 1)")
+              + show("(TableAtEnd 0)") + show("(ReadRecord 0)") + show("(NextRecord 0)") + show("(TableAtEnd 0)")
+              + '(ReadRecord 0) (AssertTable 1 "SELECT Id FROM Orders WHERE Id = 9")',
+              lines("1", "1", "1", "1", "1", '(record Orders 7 "Smith" NULL)', '(record Orders "9 ")')),
     odbc_case("the eleventh ODBC source is refused, and DAO goes on",
               '(loop-for-count 10 do %s)' % ODBC + show(ODBC) + "(CloseDatabase 9)" + show(OPEN)
               + '(AssertTable 9 "SELECT Id FROM Orders WHERE Id = 8")',
