@@ -8,6 +8,7 @@ while the chart's picture that the rules draw there is served.
 
 import argparse
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -72,6 +73,7 @@ def main():
         return 1 if failures else 0
     finally:
         os.killpg(int(pid), signal.SIGTERM)
+        shutil.rmtree(site, ignore_errors=True)
 
 
 if __name__ == "__main__":
