@@ -1,10 +1,11 @@
-// The scratch folder of a test, and the engine of a test's child process.
+// The scratch folder of a test, the engine of a test's child process, and how
+// that child names a wrong case.
 //
 // A folder is made under the temporary directory (TMPDIR when it is set) and
 // removed with everything in it when its owner goes, whether the test passed,
 // failed or its child process died: a test leaves nothing behind. A test whose
 // engine must be its own (one engine per process) runs its case in a death
-// test's child, which enters the folder that the parent made and removed.
+// test's child, which enters the folder that the parent makes and removes.
 #ifndef KESTRELON_TESTS_UNIT_SCRATCH_H
 #define KESTRELON_TESTS_UNIT_SCRATCH_H
 
