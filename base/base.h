@@ -1,8 +1,11 @@
 // The ground floor: what every other folder of the program stands on (the
 // argument layer, exit statuses, registration rows, the engine facade, the page
 // writers, the messages of the error page, log and trace, the environment and
-// fact-text helpers, the error tolerance's switch). It includes no other folder
-// of the program; what only base/ uses stands in its own headers.
+// fact-text helpers, the error tolerance's switch, the floor's state). It
+// includes no other folder of the program. Two headers of base/ stand outside
+// it: base/report.h, what only the request host calls (tests/floors refuses it
+// elsewhere), and base/settings.h, the deployment's settings, for the files
+// that write them into pages.
 #ifndef KESTRELON_BASE_BASE_H
 #define KESTRELON_BASE_BASE_H
 
@@ -31,6 +34,10 @@ constexpr bool earlierBuild = KESTRELON_EARLIER != 0;
 void err_msg(const char *message);
 void wr_log(const char *message);
 void wr_log(const std::string &message);
+// An outside text as it may stand in a log line: each control character (below
+// 32, CR and LF among them) written as "%" and two hexadecimal digits ("%0D",
+// "%0A"), so that no visitor's text can pose as a log line of its own.
+std::string logText(const std::string &text);
 
 // Writes a text into a file opened for appending in one append, so that it
 // never mixes with what other processes append to the file at the same time; a

@@ -1,4 +1,6 @@
-// The error page and the log: what only the request host calls.
+// The error page and the log: the parts that only the request host (host/)
+// calls. What every floor calls (err_msg, wr_log, logText) stands in the face
+// header base/base.h.
 #ifndef KESTRELON_BASE_REPORT_H
 #define KESTRELON_BASE_REPORT_H
 
@@ -21,11 +23,6 @@ void setLogFileFromRequest(const std::string &name);
 // Writes the input-error page and ends the request with status 1; nothing calls
 // it.
 [[noreturn]] void inputErrorPage();
-
-// An outside text as it may stand in a log line: each control character (below
-// 32, CR and LF among them) written as "%" and two hexadecimal digits ("%0D",
-// "%0A"), so that no visitor's text can pose as a log line of its own.
-std::string logText(const std::string &text);
 
 // Whether a name ends in the extension (".log"), its ASCII letters in any case.
 bool hasExtension(const std::string &name, const char *extension);

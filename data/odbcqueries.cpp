@@ -214,7 +214,7 @@ int ODBCExecuteSQL(const std::string &dataSourceName, const std::string &stateme
     err_msg(formatText("Error processing ODBC query %s", statement.c_str()).c_str());
     return 300;
   }
-  trace("done?");
+  trace("done?");  // the earlier build's own trace text, kept deliberately
   return 0;
 }
 

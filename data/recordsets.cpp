@@ -30,6 +30,7 @@ bool onDaoEntry(int handle) { return dataState.dbTable[dataState.rsTable[handle]
 // A failure while the table opens prohibits DAO for the rest of the process.
 void DAORecordOpen(int handle, CDaoDatabase *database, const std::string &table) {
   traceStep(0, "record open");
+  // The earlier build's own trace text, kept deliberately.
   traceStep(0, formatText("db %d (should be 1?)", handle).c_str());
   if (baseState.traceOn) wr_log("about to make new rs");
   try {

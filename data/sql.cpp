@@ -238,7 +238,7 @@ int DaoExecuteSQL() {
   try {
     std::string statement = argText(2);
     if (statement.substr(0, statement.find(' ')) == "SELECT") {
-      traceStep(0, "in this damn place");
+      traceStep(0, "in this damn place");  // the earlier build's own trace text, kept deliberately
       result = QRXCopyDatabase();
     } else if (CDaoDatabase *dao = openDaoDatabase(handle)) {
       traceStep(0, "got arguments for ExecuteSQL");

@@ -60,8 +60,9 @@ long readNumber(const char *text, long low, long high) {
 }
 
 unsigned char hexPairValue(char first, char second) {
-  // Deliberately unchecked: any pair yields the byte this arithmetic gives, so
-  // "%zz" decodes to "S" as it always has.
+  // Deliberately unchecked: any two characters make the byte this arithmetic
+  // gives ("%zz" decodes to "S"), so that a malformed escape is decoded like
+  // any other rather than refused or kept as sent.
   auto digit = [](unsigned char c) { return c < 'A' ? c - '0' : (c & ~0x20) - 55; };
   return static_cast<unsigned char>(16 * digit(first) + digit(second));
 }

@@ -1,7 +1,7 @@
 // The request facts: environment entries, cookies, server variables and form
 // fields, each asserted as the engine reads an ordered fact. Every name and
 // value here comes from outside; a value reaches the engine only as one string
-// field or as a plain word (host/facttext.cpp), a name only when it is a plain
+// field or as a plain word (base/facttext.cpp), a name only when it is a plain
 // symbol, so no request text is ever read as a function call or a variable.
 #include "host/requestfacts.h"
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/base.h"
-#include "base/report.h"
 #include "host/request.h"
 #include "page/page.h"
 

@@ -1,3 +1,8 @@
+// The program's framework classes: the application object, whose start hook
+// registers the one single-document template and runs the request, and the
+// frame, document and view classes that the template names. Only the start and
+// exit hooks do work; the other overrides give the framework's fixed answers,
+// and no frame, document or view is ever made.
 #include "host/webapp.h"
 
 #include "data/data.h"

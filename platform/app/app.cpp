@@ -1,3 +1,8 @@
+// The application framework's own part: the run-time class records of the base
+// classes, the one application object and how the framework finds it, the
+// profile and document templates it keeps in memory (nothing is written
+// anywhere), and the start that calls the application's start hook and then its
+// message loop, which without a window ends at once through the exit hook.
 #include "platform/app/app.h"
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// Opens libcurl the first time the fetch or the mail provider needs it and
+// takes the entry points they call into one table; a library that cannot be
+// opened, or lacks one of them, leaves every caller without libcurl alike.
 #include "platform/curl/curl.h"
 
 #include "platform/dynlib/dynlib.h"

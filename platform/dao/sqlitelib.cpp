@@ -1,3 +1,6 @@
+// Opens SQLite when the first database opens, the module beside the program
+// or else the system's shared SQLite, and takes the functions the DAO layer
+// calls into one table; a missing function means no SQLite at all.
 #include "platform/dao/sqlitelib.h"
 
 #include <string>

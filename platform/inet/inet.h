@@ -1,4 +1,4 @@
-// HTTP in the shape of the internet classes the program was written against: a
+// HTTP as internet-session classes, the shape the web page fetch calls: a
 // session, a connection to one server and port, and a request whose response is
 // read piece by piece; with the URL parse that goes with them. Over libcurl,
 // which is opened the first time a session is made.

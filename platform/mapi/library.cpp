@@ -1,3 +1,6 @@
+// Loads a module by its file name from the running program's own folder (a
+// name holding "/" is refused) through the dynamic loader, and reaches its
+// entry points by name.
 #include "platform/mapi/library.h"
 
 #include <string>

@@ -1,3 +1,7 @@
+// The provider module's Maildir: the messages of new/ and cur/ in their
+// identifiers' order, reading one (moved to cur/ and flagged seen when the
+// caller marks it read), storing one through tmp/ under a unique name so that
+// no reader ever sees it half written, and removing one.
 #include "platform/mapi/maildir.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Sends one message through libcurl's SMTP to the server of mail.smtp_url: TLS
+// whenever credentials would cross the network, the server's certificate and
+// name always checked, every wait bounded by the net.* time-outs, and each
+// way it can fail told apart for the caller's log line.
 #include "platform/mapi/smtp.h"
 
 #include <cctype>

@@ -1,5 +1,5 @@
-// Stream sockets over POSIX, in the shape of the sockets calls the program was
-// written against: a start-up and a clean-up around the request, a name look-up,
+// Stream sockets over POSIX, in the shape the network start and the socket
+// functions call: a start-up and a clean-up around the request, a name look-up,
 // and one outgoing TCP connection at a time per caller.
 //
 // Nothing here raises SIGPIPE: a peer that has closed its end makes a send fail

@@ -1,3 +1,6 @@
+// Reads the settings file (kestrelon.conf beside the program, or the file that
+// KESTRELON_CONF names) into keys and values, and finds the running program's
+// own folder, where the modules and the settings file are looked for.
 #include "platform/settings/settings.h"
 
 #include <cstdio>

@@ -9,6 +9,7 @@ of the site and the Maildir that the site's mail is delivered into.
 
 import argparse
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -36,6 +37,7 @@ def main():
     finally:
         os.killpg(int(pid), signal.SIGTERM)
         os.kill(int(mail), signal.SIGTERM)
+        shutil.rmtree(site, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ there is served.
 
 import argparse
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -83,6 +84,7 @@ def main():
         return 1 if failures else 0
     finally:
         os.killpg(int(pid), signal.SIGTERM)
+        shutil.rmtree(site, ignore_errors=True)
 
 
 if __name__ == "__main__":

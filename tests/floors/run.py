@@ -4,9 +4,10 @@
     run.py SOURCE_TOP
 
 From the ground up: platform/ includes no folder of the program; base/ includes
-only platform/; a subsystem (page, image, data, net, html, mail) includes base/,
-platform/ and another subsystem only through its face header (data/data.h);
-host/ on top includes anything. Each bad include is printed with its place, and
+only platform/; a subsystem (page, image, data, net, html, mail) includes base/
+(but not the headers of base/ that only the request host calls), platform/ and
+another subsystem only through its face header (data/data.h); host/ on top
+includes anything. Each bad include is printed with its place, and
 the exit status is 1 when there is one.
 
 The check is first run on planted trees, one bad include each, which it must
@@ -21,6 +22,8 @@ import tempfile
 SUBSYSTEMS = ("page", "image", "data", "net", "html", "mail")
 PROGRAM_FOLDERS = ("base", "host") + SUBSYSTEMS
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+# The headers of base/ that only host/ (and base/ itself) may include.
+HOST_ONLY = ("base/report.h",)
 
 
 def refusal(folder, included):
@@ -35,6 +38,8 @@ def refusal(folder, included):
     if folder in SUBSYSTEMS:
         if target == "host":
             return "a subsystem never includes host/"
+        if included in HOST_ONLY:
+            return "%s is for host/ only" % included
         if target in SUBSYSTEMS and target != folder and included != "%s/%s.h" % (target, target):
             return "another subsystem only through its face header %s/%s.h" % (target, target)
     return None
@@ -67,6 +72,10 @@ PLANTED = [
     ("data/sql.cpp", "host/request.h", True),
     ("data/sql.cpp", "page/state.h", True),
     ("data/sql.cpp", "page/page.h", False),
+    ("data/sql.cpp", "base/report.h", True),
+    ("page/text.cpp", "base/report.h", True),
+    ("base/facttext.cpp", "base/report.h", False),
+    ("host/driver.cpp", "base/report.h", False),
     ("host/driver.cpp", "page/state.h", False),
 ]
 

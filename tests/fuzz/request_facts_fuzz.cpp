@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -42,13 +44,24 @@ const char *const trappedNames[] = {
 bool quiet(const char *) { return true; }
 void swallow(const char *, const char *) {}
 
+// The target's working folder under the temporary directory; it goes when the
+// process ends, and before a failed check ends it.
+std::string folder;
+void removeFolder() {
+  std::error_code ignored;
+  if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+}
+
 void start() {
   static bool started = false;
   if (started) return;
   started = true;
+  std::string pattern = (std::filesystem::temp_directory_path() / "kestrelon-fuzz-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  folder = pattern;
+  std::atexit(removeFolder);
   // Log lines of names left out would fill a disk: the log is the null device.
-  char directory[] = "/tmp/kestrelon-fuzz-XXXXXX";
-  if (!mkdtemp(directory) || chdir(directory) != 0 || symlink("/dev/null", "KESTRELON.LOG") != 0) std::abort();
+  if (chdir(folder.c_str()) != 0 || symlink("/dev/null", "KESTRELON.LOG") != 0) std::abort();
   unsetenv("HTTP_LOG");
   engine::create(UserFunctions);
   for (const char *name : trappedNames) engine::defineFunction(name, 'i', trap, "trap");
@@ -68,6 +81,7 @@ std::string take(std::string &rest) {
   do {                                                                    \
     if (!(condition)) {                                                   \
       std::fprintf(stderr, "request_facts: check failed: %s\n", #condition); \
+      removeFolder();                                                     \
       std::abort();                                                       \
     }                                                                     \
   } while (0)

@@ -19,6 +19,7 @@
 #include "mail/layer.h"
 #include "mail/mail.h"
 #include "mail/state.h"
+#include "tests/unit/scratch.h"
 
 namespace {
 
@@ -85,14 +86,10 @@ const char attachedMessage[] =
     "AAEC\r\n"
     "--XX--\r\n";
 
-// A scratch folder with the settings file, three received messages and the rule
-// file that calls the reader the given times.
+// In the current directory, the test's scratch folder: the settings file, three
+// received messages and the rule file that calls the reader the given times.
 void makeMailbox(const std::string &calls) {
-  char room[] = "/tmp/kestrelon-mailtest-XXXXXX";
-  ASSERT_NE(mkdtemp(room), nullptr);
-  folder = room;
-  ASSERT_EQ(chdir(room), 0);
-  std::atexit([] { std::filesystem::remove_all(folder); });
+  folder = std::filesystem::current_path().string();
   for (const char *sub : {"/Maildir", "/Maildir/new", "/Maildir/cur", "/Maildir/tmp"})
     mkdir((folder + sub).c_str(), 0700);
   writeFile(folder + "/kestrelon.conf", "mail.maildir = Maildir\nmail.from = site@example.org\n");
@@ -245,33 +242,38 @@ int logonWithoutMail() {
   return 0;
 }
 
-TEST(MailLogonDeathTest, ReportsAndReturns) {
-  EXPECT_EXIT(std::exit(logonReports()), ::testing::ExitedWithCode(0), "");
+using MailLogonDeathTest = ScratchTest;
+
+TEST_F(MailLogonDeathTest, ReportsAndReturns) {
+  EXPECT_EXIT(exitWith(logonReports), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(MailLogonDeathTest, WithoutMailTheErrorPage) {
-  EXPECT_EXIT(std::exit(logonWithoutMail()), ::testing::ExitedWithCode(0), "");
+TEST_F(MailLogonDeathTest, WithoutMailTheErrorPage) {
+  EXPECT_EXIT(exitWith(logonWithoutMail), ::testing::ExitedWithCode(0), "");
 }
 #endif
 
-TEST(MailReaderDeathTest, MessagesBecomeFactsWithTheirTexts) {
-  EXPECT_EXIT(std::exit(readsWithoutAttachments()), ::testing::ExitedWithCode(0), "");
+// Each case in a child process, in the test's scratch folder.
+using MailReaderDeathTest = ScratchTest;
+
+TEST_F(MailReaderDeathTest, MessagesBecomeFactsWithTheirTexts) {
+  EXPECT_EXIT(exitWith(readsWithoutAttachments), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(MailReaderDeathTest, BodyAsFileAndUnreadOnly) {
-  EXPECT_EXIT(std::exit(readsBodyAndAttachmentsAsFiles()), ::testing::ExitedWithCode(0), "");
+TEST_F(MailReaderDeathTest, BodyAsFileAndUnreadOnly) {
+  EXPECT_EXIT(exitWith(readsBodyAndAttachmentsAsFiles), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(MailReaderDeathTest, AttachmentsNumberedInTheirOrder) {
-  EXPECT_EXIT(std::exit(attachmentsInTheirOrder()), ::testing::ExitedWithCode(0), "");
+TEST_F(MailReaderDeathTest, AttachmentsNumberedInTheirOrder) {
+  EXPECT_EXIT(exitWith(attachmentsInTheirOrder), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(MailReaderDeathTest, SaveReplacesAndDeleteRemoves) {
-  EXPECT_EXIT(std::exit(savesAndDeletes()), ::testing::ExitedWithCode(0), "");
+TEST_F(MailReaderDeathTest, SaveReplacesAndDeleteRemoves) {
+  EXPECT_EXIT(exitWith(savesAndDeletes), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(MailReaderDeathTest, ResolvedRecipientsGrowTheList) {
-  EXPECT_EXIT(std::exit(resolvesRecipients()), ::testing::ExitedWithCode(0), "");
+TEST_F(MailReaderDeathTest, ResolvedRecipientsGrowTheList) {
+  EXPECT_EXIT(exitWith(resolvesRecipients), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

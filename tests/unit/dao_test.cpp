@@ -21,6 +21,7 @@
 #include "base/facttext.h"
 #include "host/registry.h"
 #include "platform/dao/dao.h"
+#include "tests/unit/scratch.h"
 
 namespace {
 
@@ -247,13 +248,10 @@ TEST(DeclaredTypes, MappedOntoDaoFieldTypes) {
 }
 
 // A scratch folder with an SQLite file made from SQL text.
-class DaoFile : public ::testing::Test {
+class DaoFile : public ScratchTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kestrelon-dao-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    path_ = folder_ + "/shop.db";
+    path_ = scratch / "shop.db";
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
@@ -264,7 +262,6 @@ class DaoFile : public ::testing::Test {
               SQLITE_OK);
     sqlite3_close(db);
   }
-  void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
 
   // The DAO error number of what the call raises, 0 when it raises nothing.
   template <typename Call>
@@ -281,18 +278,18 @@ class DaoFile : public ::testing::Test {
 
   bool exists(const std::string &name) const {
     struct stat status;
-    return stat((folder_ + "/" + name).c_str(), &status) == 0;
+    return stat((scratch / name).c_str(), &status) == 0;
   }
 
-  std::string folder_, path_;
+  std::string path_;
 };
 
 TEST_F(DaoFile, OpensExistingFilesOnly) {
   CDaoDatabase db;
-  EXPECT_EQ(daoError([&] { db.Open((folder_ + "/missing.db").c_str()); }), 3024);
-  EXPECT_EQ(daoError([&] { db.Open(("file:" + folder_ + "/made.db?mode=rwc").c_str()); }), 3024);
+  EXPECT_EQ(daoError([&] { db.Open((scratch / "missing.db").c_str()); }), 3024);
+  EXPECT_EQ(daoError([&] { db.Open(("file:" + scratch.path() + "/made.db?mode=rwc").c_str()); }), 3024);
   EXPECT_EQ(daoError([&] { db.Open(":memory:"); }), 3044);
-  EXPECT_EQ(daoError([&] { db.Open(folder_.c_str()); }), 3044);
+  EXPECT_EQ(daoError([&] { db.Open(scratch.path().c_str()); }), 3044);
   EXPECT_FALSE(exists("missing.db"));
   EXPECT_FALSE(exists("made.db"));
   EXPECT_FALSE(db.IsOpen());
@@ -461,10 +458,11 @@ TEST_F(DaoFile, TheShutDownClosesWhatIsOpen) {
 // stays open and the error page is logged; with it the table closes and the
 // handle table is left as it was.
 TEST_F(DaoFile, RecordCloseClosesOnlyWithDao) {
-  std::string folder = folder_, path = path_;
+  std::string path = path_;
   EXPECT_EXIT(
       {
-        if (chdir(folder.c_str()) != 0 || !std::freopen("page.txt", "w", stdout)) _exit(2);
+        enter();
+        if (!std::freopen("page.txt", "w", stdout)) _exit(2);
         unsetenv("HTTP_LOG");
         engine::create(UserFunctions);
         CDaoDatabase db;

@@ -18,16 +18,12 @@
 #include "data/state.h"
 #include "base/base.h"
 #include "host/registry.h"
+#include "tests/unit/scratch.h"
 
 namespace {
 
-std::string scratch;
-
-// A scratch folder holding shop.db, made the current directory.
-bool enterShop() {
-  char folder[] = "/tmp/kestrelon-earlier-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) return false;
-  scratch = folder;
+// shop.db in the current directory.
+bool makeShop() {
   sqlite3 *db = nullptr;
   bool made = sqlite3_open("shop.db", &db) == SQLITE_OK &&
               sqlite3_exec(db,
@@ -55,9 +51,7 @@ std::string fileText(const char *name) {
 }
 
 int describeAndEdit() {
-  if (!enterShop()) return 10;
-  engine::create(UserFunctions);
-  engine::reset();
+  if (!makeShop()) return 10;
   dataState.reset();
   DAOInitialize();
   CDaoDatabase db;
@@ -77,8 +71,7 @@ int describeAndEdit() {
 }
 
 int refusedWithoutDao() {
-  if (!enterShop()) return 10;
-  engine::create(UserFunctions);
+  if (!makeShop()) return 10;
   dataState.reset();
   CDaoDatabase db;
   db.Open("shop.db");
@@ -89,18 +82,16 @@ int refusedWithoutDao() {
   return 0;
 }
 
-// The child's result, once its scratch folder is gone.
-int leaving(int result) {
-  if (!scratch.empty()) std::system(("rm -rf " + scratch).c_str());
-  return result;
+// In a child process, which owns the one engine of a process, in the scratch
+// folder.
+using EarlierDataDeathTest = ScratchTest;
+
+TEST_F(EarlierDataDeathTest, TableDescribedAndRecordEdited) {
+  EXPECT_EXIT(exitWithEngine(describeAndEdit), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(EarlierDataDeathTest, TableDescribedAndRecordEdited) {
-  EXPECT_EXIT(std::exit(leaving(describeAndEdit())), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(EarlierDataDeathTest, BothRefuseWithoutDao) {
-  EXPECT_EXIT(std::exit(leaving(refusedWithoutDao())), ::testing::ExitedWithCode(0), "");
+TEST_F(EarlierDataDeathTest, BothRefuseWithoutDao) {
+  EXPECT_EXIT(exitWithEngine(refusedWithoutDao), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

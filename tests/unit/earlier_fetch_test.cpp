@@ -23,6 +23,7 @@
 #include "base/base.h"
 #include "host/registry.h"
 #include "net/net.h"
+#include "tests/unit/scratch.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ struct Output {
   std::string out, err;
 };
 
-class EarlierFetch : public ::testing::Test {
+class EarlierFetch : public ScratchTest {
  protected:
   static void SetUpTestSuite() {
     engine::create(UserFunctions);
@@ -112,9 +113,7 @@ class EarlierFetch : public ::testing::Test {
 
   // Runs one rule that prints "[", the call's result and "]" on standard output.
   Output call(const std::string &arguments) {
-    char directory[] = "/tmp/kestrelon-fetch-XXXXXX";
-    EXPECT_NE(mkdtemp(directory), nullptr);
-    std::string dir = directory, rules = dir + "/r.clp", out = dir + "/out", err = dir + "/err";
+    std::string rules = scratch / "r.clp", out = scratch / "out", err = scratch / "err";
     std::ofstream(rules) << "(defrule r => (printout stdout \"[\" (GetWebPage " << arguments << ") \"]\"))\n";
     std::fflush(stdout);
     std::fflush(stderr);
@@ -133,10 +132,7 @@ class EarlierFetch : public ::testing::Test {
     close(savedErr);
     std::fclose(outFile);
     std::fclose(errFile);
-    Output output{readAll(out), readAll(err)};
-    for (const std::string &file : {rules, out, err}) std::remove(file.c_str());
-    rmdir(directory);
-    return output;
+    return Output{readAll(out), readAll(err)};
   }
 
   static std::string head(const std::string &path) {

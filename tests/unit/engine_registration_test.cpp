@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/base.h"
+#include "tests/unit/scratch.h"
 
 extern "C" {
 #include <clips/clips.h>
@@ -42,7 +43,7 @@ Taken registerNames(void *environment, const char *prefix, bool throughFacade) {
   return Taken{EnvMemUsed(environment) - used, EnvMemRequests(environment) - requests};
 }
 
-// The number of the checks below that fail.
+// The number of the checks below that fail, each named on the error stream.
 int differences() {
   // The engine's registration hook makes this the facade's environment.
   void *environment = CreateEnvironment();
@@ -53,13 +54,23 @@ int differences() {
   registerNames(environment, "warmEngine", false);
   Taken facade = registerNames(environment, "viaFacade", true);
   Taken own = registerNames(environment, "viaEngine", false);
-  if (facade.used != own.used || facade.requests != own.requests) ++wrong;
+  if (facade.used != own.used || facade.requests != own.requests)
+    reportWrong(wrong, "memory taken by 12 names through the facade",
+                "as the engine's own: " + std::to_string(own.used) + " bytes in " + std::to_string(own.requests) +
+                    " requests",
+                std::to_string(facade.used) + " bytes in " + std::to_string(facade.requests) + " requests");
 
   FunctionDefinition *viaFacade = FindFunction(environment, "viaFacadel");
   FunctionDefinition *viaEngine = FindFunction(environment, "viaEnginel");
-  if (!viaFacade || !viaEngine || !sameRecord(viaFacade, viaEngine)) return wrong + 1;
+  if (!viaFacade || !viaEngine || !sameRecord(viaFacade, viaEngine)) {
+    reportWrong(wrong, "the record of viaFacadel", "the fields of the engine's own record of viaEnginel",
+                !viaFacade || !viaEngine ? "no record" : "other fields");
+    return wrong;
+  }
   // Each new name goes to the head of the list, as the engine puts it.
-  if (viaFacade->next != FindFunction(environment, "viaFacadek")) ++wrong;
+  if (viaFacade->next != FindFunction(environment, "viaFacadek"))
+    reportWrong(wrong, "the record after viaFacadel in the function list", "viaFacadek",
+                viaFacade->next ? viaFacade->next->callFunctionName->contents : "none");
 
   // A name registered again replaces the record in place, as the engine does.
   int before = 0, after = 0;
@@ -68,12 +79,17 @@ int differences() {
   for (FunctionDefinition *f = GetFunctionList(environment); f; f = f->next) ++after;
   if (after != before || FindFunction(environment, "viaFacadel") != viaFacade ||
       viaFacade->returnValueType != 's' || std::string(viaFacade->actualFunctionName) != "again")
-    ++wrong;
+    reportWrong(wrong, "viaFacadel registered again",
+                "the same record, now 's' again, " + std::to_string(before) + " functions",
+                std::string(FindFunction(environment, "viaFacadel") == viaFacade ? "the same" : "another") +
+                    " record, '" + viaFacade->returnValueType + "' " + viaFacade->actualFunctionName + ", " +
+                    std::to_string(after) + " functions");
 
   // The rules reach a name registered through the facade.
-  DATA_OBJECT result;
+  DATA_OBJECT result{};
   if (!EnvEval(environment, "(viaFacadea)", &result) || GetType(result) != INTEGER || DOToLong(result) != 7)
-    ++wrong;
+    reportWrong(wrong, "(viaFacadea) evaluated", "the integer 7",
+                GetType(result) == INTEGER ? std::to_string(DOToLong(result)) : "no integer");
   return wrong;
 }
 

@@ -6,10 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "base/base.h"
 #include "host/registry.h"
+#include "tests/unit/scratch.h"
 
 namespace {
 
@@ -22,10 +21,6 @@ std::string shown(void *fact) {
 
 // How many of the texts do not give their fact.
 int wrongFacts() {
-  char directory[] = "/tmp/kestrelon-facts-XXXXXX";
-  if (!mkdtemp(directory) || chdir(directory) != 0) return 100;
-  engine::create(UserFunctions);
-  engine::reset();
   const std::pair<const char *, const char *> cases[] = {
       {"(greeting hello world)", "(greeting \"hello world\")"},
       {"(greeting )", "(greeting \"\")"},
@@ -34,21 +29,24 @@ int wrongFacts() {
       {"(a(remove \"x\") 1)", "(null)"},                    // left out, never evaluated
   };
   int wrong = 0;
-  for (const auto &[text, fact] : cases)
-    if (shown(assertQuoted(text)) != fact) ++wrong;
+  for (const auto &[text, fact] : cases) {
+    std::string got = shown(assertQuoted(text));
+    if (got != fact) reportWrong(wrong, text, fact, got);
+  }
   return wrong;
 }
 
 // A fact longer than 16 MiB comes back whole from the engine's printing.
 int cutLongFact() {
-  char directory[] = "/tmp/kestrelon-facts-XXXXXX";
-  if (!mkdtemp(directory) || chdir(directory) != 0) return 100;
-  engine::create(UserFunctions);
-  engine::reset();
   std::string value((1u << 24) + 1000, 'v');
   void *fact = assertQuoted("(long " + value + ")");
-  if (!fact) return 101;
-  return shown(fact) == "(long \"" + value + "\")" ? 0 : 1;
+  int wrong = 0;
+  std::string got = shown(fact), expected = "(long \"" + value + "\")";
+  if (got != expected)
+    reportWrong(wrong, "a value of " + std::to_string(value.size()) + " bytes",
+                "the fact whole, " + std::to_string(expected.size()) + " bytes",
+                fact ? std::to_string(got.size()) + " bytes" : got);
+  return wrong;
 }
 
 // Fact texts of the program's own making (row and element facts) asserted
@@ -56,10 +54,6 @@ int cutLongFact() {
 // the text, so that the reader's assertion of it afterwards is a duplicate; each
 // one not taken is left to the reader, asserting nothing.
 int directFactsUnlikeTheReader() {
-  char directory[] = "/tmp/kestrelon-facts-XXXXXX";
-  if (!mkdtemp(directory) || chdir(directory) != 0) return 100;
-  engine::create(UserFunctions);
-  engine::reset();
   const std::pair<std::string, bool> cases[] = {
       {"(record Rows 1 \"customer 1\" 97 1.250000e-01 \"note \\\"1\\\"\" )", true},
       {"(record Orders 7 \"Smith\" NULL )", true},
@@ -94,31 +88,44 @@ int directFactsUnlikeTheReader() {
     void *fact = nullptr;
     bool direct = assertFactDirectly(text, &fact);
     if (direct != taken || (taken && !fact)) {
-      ++wrong;
+      reportWrong(wrong, text, taken ? "taken, a fact" : "not taken",
+                  direct ? (fact ? "taken, a fact" : "taken, no fact") : "not taken");
       continue;
     }
-    if (taken && engine::assertString(text.c_str())) ++wrong;
+    if (taken && engine::assertString(text.c_str()))
+      reportWrong(wrong, text, "the reader's fact is the one taken", "the reader made another fact");
     engine::clearErrorFlags();
   }
   // The reader would make "bacspace" of this one; asserted directly it is exact.
+  const std::string backspace = "(record r \"back\bspace\" )";
   void *fact = nullptr;
-  if (!assertFactDirectly("(record r \"back\bspace\" )", &fact) || !fact) return wrong + 1;
+  if (!assertFactDirectly(backspace, &fact) || !fact) {
+    reportWrong(wrong, backspace, "taken, a fact", "not taken or no fact");
+    return wrong;
+  }
   std::vector<engine::FactField> fields = engine::factFields(fact);
-  if (fields.size() != 2 || fields[1].kind != engine::Kind::string || fields[1].text != "back\bspace") ++wrong;
+  if (fields.size() != 2 || fields[1].kind != engine::Kind::string || fields[1].text != "back\bspace")
+    reportWrong(wrong, backspace, "a second field, the string back\\bspace",
+                fields.size() == 2 ? fields[1].text : std::to_string(fields.size()) + " fields");
   return wrong;
 }
 
-TEST(DirectFactsDeathTest, TheSameFactAsTheReaderMakesOrNone) {
-  EXPECT_EXIT(std::exit(directFactsUnlikeTheReader()), ::testing::ExitedWithCode(0), "");
+// Each case runs in a child process, which owns the one engine of a process;
+// the child names every wrong case on its error stream and ends with their
+// number.
+using DirectFactsDeathTest = ScratchTest;
+using QuotedFactsDeathTest = ScratchTest;
+
+TEST_F(DirectFactsDeathTest, TheSameFactAsTheReaderMakesOrNone) {
+  EXPECT_EXIT(exitWithEngine(directFactsUnlikeTheReader), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(QuotedFactsDeathTest, AFactLongerThan16MiBIsNeverCut) {
-  EXPECT_EXIT(std::exit(cutLongFact()), ::testing::ExitedWithCode(0), "");
+TEST_F(QuotedFactsDeathTest, AFactLongerThan16MiBIsNeverCut) {
+  EXPECT_EXIT(exitWithEngine(cutLongFact), ::testing::ExitedWithCode(0), "");
 }
 
-// In a child process, which owns the one engine of a process.
-TEST(QuotedFactsDeathTest, TextFormsAsTheEngineHoldsThem) {
-  EXPECT_EXIT(std::exit(wrongFacts()), ::testing::ExitedWithCode(0), "");
+TEST_F(QuotedFactsDeathTest, TextFormsAsTheEngineHoldsThem) {
+  EXPECT_EXIT(exitWithEngine(wrongFacts), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

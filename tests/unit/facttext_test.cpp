@@ -8,12 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
-
 #include "base/base.h"
 #include "host/registry.h"
 #include "host/requestfacts.h"
+#include "tests/unit/scratch.h"
 
 namespace {
 
@@ -109,10 +107,6 @@ bool carriesWord(const engine::FactField &field, const std::string &word) {
 // tokens, through factWords into a fact and back; 1 when any does not come
 // back as one field carrying the word (each named on the error stream).
 int wordsNotCarried() {
-  char directory[] = "/tmp/kestrelon-words-XXXXXX";
-  if (!mkdtemp(directory) || chdir(directory) != 0) return 2;
-  engine::create(UserFunctions);
-  engine::reset();
   std::vector<std::string> words;
   for (char a = '!'; a <= '~'; ++a) {
     words.emplace_back(1, a);
@@ -139,8 +133,9 @@ int wordsNotCarried() {
 }
 
 // In a child process, which owns the one engine of a process.
-TEST(FactTextDeathTest, EveryWordArrivesAsOneFieldCarryingIt) {
-  EXPECT_EXIT(std::exit(wordsNotCarried()), ::testing::ExitedWithCode(0), "");
+using FactTextDeathTest = ScratchTest;
+TEST_F(FactTextDeathTest, EveryWordArrivesAsOneFieldCarryingIt) {
+  EXPECT_EXIT(exitWithEngine(wordsNotCarried), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,9 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 #include "host/registry.h"
+#include "tests/unit/scratch.h"
 
 namespace {
 
@@ -17,14 +16,13 @@ void throwsRuntimeError() { throw std::runtime_error("disk on fire"); }
 int throwsAnything() { throw 42; }
 void *throwsFromTextFunction() { throw std::logic_error("bad text"); }
 
-TEST(GuardDeathTest, ThrownErrorsAreLoggedAndGiveTheFallback) {
-  char directory[] = "/tmp/kestrelon-guard-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  std::string log = std::string(directory) + "/KESTRELON.LOG";
+using GuardDeathTest = ScratchTest;
+TEST_F(GuardDeathTest, ThrownErrorsAreLoggedAndGiveTheFallback) {
+  std::string log = scratch / "KESTRELON.LOG";
   // A child process: the text result needs a running engine.
   EXPECT_EXIT(
       {
-        if (chdir(directory) != 0) std::exit(2);
+        enter();
         unsetenv("HTTP_LOG");
         engine::create(UserFunctions);
         bool fine = registry::callVoid<throwsRuntimeError>(nullptr) == 0 &&
@@ -40,8 +38,6 @@ TEST(GuardDeathTest, ThrownErrorsAreLoggedAndGiveTheFallback) {
             "A rule-callable function failed: disk on fire\n"
             "A rule-callable function failed: unknown exception\n"
             "A rule-callable function failed: bad text\n");
-  std::remove(log.c_str());
-  rmdir(directory);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 // test runs: the earlier build keeps "nil" values in template facts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -41,13 +39,10 @@ class OdbcRows : public ::testing::Test {
   // removes every fact and instance.
   static void SetUpTestSuite() {
     engine::create(UserFunctions);
-    char folder[] = "/tmp/kestrelon-odbcrows-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string file = std::string(folder) + "/rows.clp";
+    ScratchFolder folder;
+    std::string file = folder / "rows.clp";
     std::ofstream(file) << constructs;
     loaded_ = engine::load(file.c_str());
-    unlink(file.c_str());
-    rmdir(folder);
   }
   void SetUp() override {
     ASSERT_EQ(loaded_, 1);

@@ -7,16 +7,17 @@
 #define KESTRELON_TESTS_UNIT_ODBCSOURCE_H
 
 #include <glob.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "platform/odbc/odbc.h"
+#include "tests/unit/scratch.h"
 
 namespace odbctest {
 
@@ -70,24 +71,18 @@ class Source {
  private:
   Source() {
     if (onPostgres()) return;
-    char pattern[] = "/tmp/kodbc-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-    folder_ = pattern;
-    std::ofstream(folder_ + "/odbcinst.ini") << "[SQLite3]\nDriver = " << sqliteDriver() << "\n";
-    std::ofstream(folder_ + "/odbc.ini") << "[fixture]\nDriver = SQLite3\nDatabase = " << folder_ << "/fixture.db\n";
-    setenv("ODBCSYSINI", folder_.c_str(), 1);
-    setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
+    folder_ = std::make_unique<ScratchFolder>();
+    const ScratchFolder &folder = *folder_;
+    std::ofstream(folder / "odbcinst.ini") << "[SQLite3]\nDriver = " << sqliteDriver() << "\n";
+    std::ofstream(folder / "odbc.ini") << "[fixture]\nDriver = SQLite3\nDatabase = " << folder / "fixture.db" << "\n";
+    setenv("ODBCSYSINI", folder.path().c_str(), 1);
+    setenv("ODBCINI", (folder / "odbc.ini").c_str(), 1);
     CDatabase db;
     db.Open("fixture");
     loadSchema(db);
   }
-  ~Source() {
-    if (folder_.empty()) return;
-    for (const char *file : {"/odbcinst.ini", "/odbc.ini", "/fixture.db"}) unlink((folder_ + file).c_str());
-    rmdir(folder_.c_str());
-  }
 
-  std::string folder_;
+  std::unique_ptr<ScratchFolder> folder_;  // none on the PostgreSQL server
 };
 
 }  // namespace odbctest

@@ -7,13 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "base/base.h"
+#include "base/report.h"
 #include "host/registry.h"
-#include "base/report.h"
-#include "base/report.h"
 #include "page/page.h"
+#include "tests/unit/scratch.h"
 
 namespace {
 
@@ -24,14 +22,14 @@ std::string readFile(const std::string &path) {
   return text.str();
 }
 
-TEST(InputErrorPageDeathTest, WritesItsPageLogsAndEndsWithStatus1) {
-  char directory[] = "/tmp/kestrelon-input-error-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  std::string page = std::string(directory) + "/page.txt";
-  std::string log = std::string(directory) + "/KESTRELON.LOG";
+using InputErrorPageDeathTest = ScratchTest;
+TEST_F(InputErrorPageDeathTest, WritesItsPageLogsAndEndsWithStatus1) {
+  std::string page = scratch / "page.txt";
+  std::string log = scratch / "KESTRELON.LOG";
   EXPECT_EXIT(
       {
-        if (chdir(directory) != 0 || !std::freopen(page.c_str(), "w", stdout)) std::exit(2);
+        enter();
+        if (!std::freopen(page.c_str(), "w", stdout)) std::exit(2);
         unsetenv("HTTP_LOG");
         engine::create(UserFunctions);
         engine::addPageRouter(notePageOutput);
@@ -44,9 +42,6 @@ TEST(InputErrorPageDeathTest, WritesItsPageLogsAndEndsWithStatus1) {
             "The data entered should still be available from your \nviewer by using BACK to return to the previous "
             "form. Please inquire by e-mail.<P><HR>\n");
   EXPECT_EQ(readFile(log), "INPUT ERROR\n");
-  std::remove(page.c_str());
-  std::remove(log.c_str());
-  rmdir(directory);
 }
 
 TEST(LogText, ControlCharactersBecomePercentCodes) {

@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "host/webapp.h"
+#include "tests/unit/scratch.h"
 
 namespace {
 
@@ -60,24 +59,41 @@ TEST(Framework, FixedAnswers) {
   CWebView view;
   CMainFrame frame;
   CREATESTRUCT cs;
-  CArchive storing(true), loading(false);
-  document.Serialize(storing);
-  document.Serialize(loading);
   EXPECT_TRUE(document.OnNewDocument());
   EXPECT_TRUE(view.PreCreateWindow(cs));
   EXPECT_TRUE(frame.PreCreateWindow(cs));
   EXPECT_EQ(view.GetDocument(), nullptr);
-  view.OnDraw(nullptr);
 }
 
-// The start hook runs a whole request, so it is run in a child process.
-TEST(FrameworkDeathTest, StartHookKeepsTheProfileKeyAndRegistersOneTemplate) {
+// Storing or loading the document, and drawing the view, do nothing: no byte
+// reaches the page or the error stream, the archive keeps its direction and the
+// view its (absent) document.
+TEST(Framework, SerializeAndOnDrawDoNothing) {
+  CWebDoc document;
+  CWebView view;
+  CArchive storing(true), loading(false);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  document.Serialize(storing);
+  document.Serialize(loading);
+  view.OnDraw(nullptr);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(storing.IsStoring());
+  EXPECT_FALSE(loading.IsStoring());
+  EXPECT_EQ(view.GetDocument(), nullptr);
+}
+
+// The start hook runs a whole request, so it is run in a child process, in the
+// scratch folder, which holds its rule file (named relative to it, as a
+// request names it) and its log lines.
+using FrameworkDeathTest = ScratchTest;
+TEST_F(FrameworkDeathTest, StartHookKeepsTheProfileKeyAndRegistersOneTemplate) {
   EXPECT_EXIT(
       {
-        // The request runs in a scratch directory, which holds its rule file
-        // (named relative to it, as a request names it) and its log lines.
-        char directory[] = "/tmp/kestrelon-webapp-XXXXXX";
-        if (!mkdtemp(directory) || chdir(directory) != 0) std::exit(2);
+        enter();
         std::FILE *file = std::fopen("r.clp", "w");
         std::fputs("(defrule r => (printout wclips \"x\"))\n", file);
         std::fclose(file);
