@@ -6,7 +6,6 @@
 #include "data/values.h"
 #include "base/base.h"
 #include "base/facttext.h"
-#include "base/report.h"
 
 std::string recordStart(const std::string &name) { return "(record " + factWords(name) + " "; }
 
