@@ -66,7 +66,7 @@ def deploy_lines():
 # them there), the earlier build's trace file, the settings file and the modules.
 PRIVATE = ["hello.clp", "KESTRELON.LOG", "kestrelon.conf", "guestbook.db", "guestbook.db-journal",
            "guestbook.db-wal", "guestbook.db-shm", "guestbook.sql", "test.txt", "MAPI32.DLL", "kestrelon-sqlite.so",
-           ".chart.gif.Ab12Cd.tmp"]
+           ".basket.gif.Ab12Cd.tmp"]
 # What may follow a private name in a URL: a server that serves an existing
 # file whatever path follows it hands the file out unless its refusal sees these.
 AFTER_NAME = ["", "/", "/.", "//", "/x.gif", "%2f", ";x"]
@@ -86,9 +86,10 @@ def place_private_files(cgi):
             database = os.path.join(cgi, name[:-4] + ".db")
             if not os.path.exists(database):
                 serve.make_database(os.path.join(examples, name), database)
-    # The last: a picture's temporary file, as a save that was killed leaves it.
+    # The last: a temporary file of a picture the site does not draw here, as a
+    # save that was killed leaves it (a save of the same picture removes it).
     for name in ("guestbook.db-journal", "guestbook.db-wal", "guestbook.db-shm", "test.txt", "kestrelon.conf",
-                 "KESTRELON.LOG", ".chart.gif.Ab12Cd.tmp"):
+                 "KESTRELON.LOG", ".basket.gif.Ab12Cd.tmp"):
         path = os.path.join(cgi, name)
         if not os.path.exists(path):
             with open(path, "w") as f:
