@@ -12,7 +12,6 @@
 
 #include "base/base.h"
 #include "base/engine.h"
-#include "base/report.h"
 
 namespace {
 

@@ -21,11 +21,6 @@ void setLogFileFromRequest(const std::string &name);
 // it.
 [[noreturn]] void inputErrorPage();
 
-// An outside text as it may stand in a log line: each control character (below
-// 32, CR and LF among them) written as "%" and two hexadecimal digits ("%0D",
-// "%0A"), so that no visitor's text can pose as a log line of its own.
-std::string logText(const std::string &text);
-
 // Whether a name ends in the extension (".log"), its ASCII letters in any case.
 bool hasExtension(const std::string &name, const char *extension);
 

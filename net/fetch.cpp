@@ -101,7 +101,7 @@ void reportOutcome(const char *relation, const std::string &url, const std::stri
     return "(" + std::string(relation) + " " + factWords(shown) + (more.empty() ? "" : " " + more) + ")";
   };
   assertFact(factText(url));
-  wr_log(factText(urlWithoutUserInfo(url)));
+  wr_log(logText(factText(urlWithoutUserInfo(url))));
 }
 
 struct SaveFile {
@@ -175,7 +175,7 @@ int GetHTTP() {
     if (!save.file) {
       std::string fact = "(Error Opening Savefile " + factWords(saveName) + ")";
       assertFact(fact);
-      wr_log(fact);
+      wr_log(logText(fact));
       return 91;
     }
   }

@@ -44,7 +44,7 @@ void ConnectSocket(const std::string &host, long long port) {
   // never cut to its low 16 bits, and the message shows it whole.
   bool inRange = port >= 1 && port <= 65535;
   if (!inRange || !sockets::connectStream(netState.clientSocket, address, static_cast<unsigned short>(port))) {
-    err_msg(formatText("Error connecting socket to %s at port %lld", host.c_str(), port).c_str());
+    err_msg_with("Error connecting socket to %s at port %lld", host, port);
     replaceSocket(sockets::invalidSocket);
   }
 }
