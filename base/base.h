@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "base/args.h"
 #include "base/exits.h"
@@ -30,13 +31,18 @@ constexpr bool earlierBuild = KESTRELON_EARLIER != 0;
 
 // Error page and log. err_msg writes the standard error page (nothing while the
 // request's suppress_errors is set) and logs the message; it does not end the
-// request.
+// request. The one-text form is for a message of the program's own, logged as
+// it stands; the two-text form logs its second text in place of the message
+// (see err_msg_with).
 void err_msg(const char *message);
+void err_msg(const std::string &message, const std::string &logged);
 void wr_log(const char *message);
 void wr_log(const std::string &message);
-// An outside text as it may stand in a log line: each control character (below
-// 32, CR and LF among them) written as "%" and two hexadecimal digits ("%0D",
-// "%0A"), so that no visitor's text can pose as a log line of its own.
+// An outside text (a request's, a rule's, a database's, a document's, a
+// peer's) as it may join a log line: each control character (below 32, CR and
+// LF among them) written as "%" and two hexadecimal digits ("%0D", "%0A"), so
+// that no such text can start a log line of its own. Every text that is not
+// the program's own goes through it before it joins a logged message.
 std::string logText(const std::string &text);
 
 // Writes a text into a file opened for appending in one append, so that it
@@ -71,6 +77,33 @@ void pagePrint(const char *text);
 void pagePrint(const std::string &text);
 void pagePrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// How err_msg_with hands each value to formatText: a text by its characters, a
+// number as it is; for the log, a text through logText first.
+namespace reporting {
+inline const char *formatArgument(const std::string &text) { return text.c_str(); }
+template <typename Number>
+Number formatArgument(Number number) {
+  static_assert(std::is_arithmetic<Number>::value, "an outside text is passed as a std::string");
+  return number;
+}
+inline std::string logged(const std::string &text) { return logText(text); }
+template <typename Number>
+Number logged(Number number) {
+  return number;
+}
+}  // namespace reporting
+
+// The error page of a message that carries outside texts: the format is the
+// program's own, and each text or number fills one of its directives. The page
+// shows each text as it came (escaped there as every message is); the log
+// gets each through logText, so that no outside text can start a log line,
+// while the format's own line ends stay.
+template <typename... Values>
+void err_msg_with(const char *format, const Values &...values) {
+  err_msg(formatText(format, reporting::formatArgument(values)...),
+          formatText(format, reporting::formatArgument(reporting::logged(values))...));
+}
 
 // The rules' switch of the error tolerance.
 void ReportErrors();

@@ -15,6 +15,8 @@ extern "C" {
 #include <clips/extnfunc.h>
 #include <clips/memalloc.h>
 #include <clips/pattern.h>
+#include <clips/exprnops.h>
+#include <clips/prntutil.h>
 #include <clips/tmpltutl.h>
 }
 
@@ -203,6 +205,57 @@ bool assertableKind(Kind kind) {
   return kind == Kind::symbol || kind == Kind::string || kind == Kind::integer || kind == Kind::floating;
 }
 
+// A multifield of the fields, each as the engine's reader makes it from its
+// text (see assertOrderedFields); the caller has checked their kinds.
+void *multifieldOf(const std::vector<FactField> &fields) {
+  void *values = EnvCreateMultifield(theEnvironment, static_cast<long>(fields.size()));
+  long position = 1;
+  for (const FactField &field : fields) {
+    const char *text = field.text.c_str();
+    switch (field.kind) {
+      case Kind::symbol:
+      case Kind::string:
+        SetMFType(values, position, field.kind == Kind::symbol ? SYMBOL : STRING);
+        SetMFValue(values, position, EnvAddSymbol(theEnvironment, text));
+        break;
+      case Kind::integer:
+        SetMFType(values, position, INTEGER);
+        SetMFValue(values, position,
+                   EnvAddLong(theEnvironment, field.valued ? field.integer : std::strtoll(text, nullptr, 10)));
+        break;
+      default:
+        SetMFType(values, position, FLOAT);
+        SetMFValue(values, position,
+                   EnvAddDouble(theEnvironment, field.valued ? field.floating : std::strtod(text, nullptr)));
+        break;
+    }
+    ++position;
+  }
+  return values;
+}
+
+// The reader's check of the values it reads for a slot against the slot's
+// constraints (while static constraint checking is on, as it is by default):
+// false after the reader's own message.
+bool slotAllows(struct templateSlot *slot, void *values, long count) {
+  struct expr *chain = nullptr, *last = nullptr;
+  for (long position = 1; position <= count; ++position) {
+    struct expr *constant = GenConstant(theEnvironment, static_cast<unsigned short>(GetMFType(values, position)),
+                                        GetMFValue(values, position));
+    (last ? last->nextArg : chain) = constant;
+    last = constant;
+  }
+  bool allowed = CheckRHSSlotTypes(theEnvironment, chain, slot, "assert") != 0;
+  ReturnExpression(theEnvironment, chain);
+  return allowed;
+}
+
+bool slotGiven(const std::vector<SlotFields> &slots, const struct templateSlot *slot) {
+  for (const SlotFields &given : slots)
+    if (given.slot == slot) return true;
+  return false;
+}
+
 }  // namespace
 
 bool assertOrderedString(const char *relation, const char *value, void **fact) {
@@ -227,32 +280,68 @@ void *orderedRelation(const char *relation) { return orderedDeftemplate(relation
 bool assertOrderedFields(void *relation, const std::vector<FactField> &fields, void **fact) {
   for (const FactField &field : fields)
     if (!assertableKind(field.kind)) return false;
-  long count = static_cast<long>(fields.size());
-  void *values = EnvCreateMultifield(theEnvironment, count);
-  long position = 1;
-  for (const FactField &field : fields) {
-    const char *text = field.text.c_str();
-    switch (field.kind) {
-      case Kind::symbol:
-      case Kind::string:
-        SetMFType(values, position, field.kind == Kind::symbol ? SYMBOL : STRING);
-        SetMFValue(values, position, EnvAddSymbol(theEnvironment, text));
-        break;
-      case Kind::integer:
-        SetMFType(values, position, INTEGER);
-        SetMFValue(values, position,
-                   EnvAddLong(theEnvironment, field.valued ? field.integer : std::strtoll(text, nullptr, 10)));
-        break;
-      default:
-        SetMFType(values, position, FLOAT);
-        SetMFValue(values, position,
-                   EnvAddDouble(theEnvironment, field.valued ? field.floating : std::strtod(text, nullptr)));
-        break;
-    }
-    ++position;
-  }
-  *fact = assertOrderedFact(static_cast<struct deftemplate *>(relation), values, count);
+  *fact = assertOrderedFact(static_cast<struct deftemplate *>(relation), multifieldOf(fields),
+                            static_cast<long>(fields.size()));
   return true;
+}
+
+void *findTemplate(const char *name) {
+  auto *deftemplate = static_cast<struct deftemplate *>(EnvFindDeftemplate(theEnvironment, name));
+  return deftemplate && !deftemplate->implied ? deftemplate : nullptr;
+}
+
+void *templateSlot(void *deftemplate, const char *name) {
+  // A name that is no symbol names no slot.
+  SYMBOL_HN *symbol = FindSymbolHN(theEnvironment, name);
+  short position = 0;
+  return symbol ? FindSlot(static_cast<struct deftemplate *>(deftemplate), symbol, &position) : nullptr;
+}
+
+void *assertTemplateFact(void *deftemplate, const std::vector<SlotFields> &slots) {
+  std::vector<void *> values(slots.size());
+  for (size_t i = 0; i < slots.size(); ++i) {
+    auto *slot = static_cast<struct templateSlot *>(slots[i].slot);
+    const char *name = ValueToString(slot->slotName);
+    for (size_t before = 0; before < i; ++before) {
+      if (slots[before].slot != slot) continue;
+      AlreadyParsedErrorMessage(theEnvironment, "slot ", name);
+      return nullptr;
+    }
+    long count = static_cast<long>(slots[i].fields.size());
+    if (!slot->multislot && count != 1) {
+      SingleFieldSlotCardinalityError(theEnvironment, name);
+      return nullptr;
+    }
+    for (const FactField &field : slots[i].fields)
+      if (!assertableKind(field.kind)) return nullptr;
+    values[i] = multifieldOf(slots[i].fields);
+    if (!slotAllows(slot, values[i], count)) return nullptr;
+  }
+  for (auto *slot = static_cast<struct deftemplate *>(deftemplate)->slotList; slot; slot = slot->next) {
+    if (!slot->noDefault || slotGiven(slots, slot)) continue;
+    PrintErrorID(theEnvironment, "TMPLTRHS", 1, TRUE);
+    EnvPrintRouter(theEnvironment, WERROR, "Slot ");
+    EnvPrintRouter(theEnvironment, WERROR, ValueToString(slot->slotName));
+    EnvPrintRouter(theEnvironment, WERROR, " requires a value because of its (default ?NONE) attribute.\n");
+    return nullptr;
+  }
+  struct fact *theFact = EnvCreateFact(theEnvironment, deftemplate);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    auto *slot = static_cast<struct templateSlot *>(slots[i].slot);
+    DATA_OBJECT value;
+    if (slot->multislot) {
+      SetType(value, MULTIFIELD);
+      SetValue(value, values[i]);
+      SetDOBegin(value, 1);
+      SetDOEnd(value, static_cast<long>(slots[i].fields.size()));
+    } else {
+      SetType(value, GetMFType(values[i], 1));
+      SetValue(value, GetMFValue(values[i], 1));
+    }
+    EnvPutFactSlot(theEnvironment, theFact, ValueToString(slot->slotName), &value);
+  }
+  EnvAssignFactSlotDefaults(theEnvironment, theFact);
+  return EnvAssert(theEnvironment, theFact);
 }
 
 void *makeInstance(const char *instanceText) { return EnvMakeInstance(theEnvironment, instanceText); }

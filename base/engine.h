@@ -129,6 +129,25 @@ bool assertOrderedFields(const char *relation, const std::vector<FactField> &fie
 // steps that could change the constructs.
 void *orderedRelation(const char *relation);
 bool assertOrderedFields(void *relation, const std::vector<FactField> &fields, void **fact);
+// Template facts from values, never from a text: no value is read by the
+// engine's reader, so none can be taken for a call or change on the way.
+// findTemplate gives the rules' own deftemplate of that name (module names
+// as the engine takes them), or null when there is none: the relation of an
+// ordered fact is none. templateSlot gives its slot of that name, or null.
+void *findTemplate(const char *name);
+void *templateSlot(void *deftemplate, const char *name);
+struct SlotFields {
+  void *slot;  // from templateSlot of the same deftemplate
+  std::vector<FactField> fields;
+};
+// Asserts the template fact whose slots hold these fields (kinds as
+// assertOrderedFields takes them), every other slot its default. What the
+// engine's reader refuses in the text of such a fact is refused here with the
+// reader's own message, in the reader's order, and nothing is asserted (null):
+// a slot given twice, a single-field slot given other than one field, fields
+// that the slot's constraints do not allow, a slot of (default ?NONE) left
+// out. Else what the engine's assert gives.
+void *assertTemplateFact(void *deftemplate, const std::vector<SlotFields> &slots);
 // The elements of multifield argument n as texts, after the engine's type check
 // for a multifield (its message and halt on failure, then false). An element that
 // is not a symbol, string or instance name gets the engine's type message and

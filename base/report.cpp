@@ -158,17 +158,21 @@ void setErrorPageHooks(bool (*headWritten)(), bool (*suppressed)()) {
 }
 
 void registry::reportEscaped(const char *what) {
-  wr_log(std::string("A rule-callable function failed: ") + what);
+  wr_log("A rule-callable function failed: " + logText(what));
 }
 
 void closeErrorPage() { pagePrint("<HR>\n"); }
 
-// The page copy of the message is escaped, since messages carry texts from the
-// request and from stored data; the log keeps the message as it is.
 void err_msg(const char *message) {
-  if (errorsSuppressed && errorsSuppressed()) return;
   std::string text = message ? message : "";
-  wr_log("err_msg called with " + text);
+  err_msg(text, text);
+}
+
+// The page copy of the message is escaped, since messages carry texts from the
+// request and from stored data; the log gets the caller's logged form.
+void err_msg(const std::string &text, const std::string &logged) {
+  if (errorsSuppressed && errorsSuppressed()) return;
+  wr_log("err_msg called with " + logged);
   if (!pageHeadWritten || !pageHeadWritten()) {
     pagePrint("Content-type: text/html\n\n");
     pagePrint("<TITLE> Kestrelon Error</TITLE>\n");
@@ -190,7 +194,7 @@ void err_msg(const char *message) {
       "The data entered should still be available from your viewer by using BACK to return to the previous "
       "form.  Any lost data may also be available in logs maintained at the Kestrelon server, please inquire by "
       "e-mail.<P>");
-  wr_log(text);
+  wr_log(logged);
   closeErrorPage();
 }
 

@@ -25,7 +25,7 @@ void DAOReportError(CDaoException *error) {
     err_msg("ERROR:CDaoException\n\n");
     return;
   }
-  err_msg(formatText("%s  (%ld)\n\n", error->m_strDescription.c_str(), error->m_lErrorCode).c_str());
+  err_msg_with("%s  (%ld)\n\n", error->m_strDescription, error->m_lErrorCode);
 }
 
 void reportAndRelease(CDaoException *error) {
@@ -122,7 +122,7 @@ int ODBCOpen(const std::string &name) {
   try {
     if (!entry.odbc->Open(name, false, false, "ODBC;", true)) return 0;
   } catch (const CDBException &error) {
-    err_msg(formatText("ODBCOpen: %s", error.m_strError.c_str()).c_str());
+    err_msg_with("ODBCOpen: %s", error.m_strError);
     return 0;
   }
   ++dataState.numDatabases;

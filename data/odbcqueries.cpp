@@ -61,38 +61,94 @@ void appendSlots(std::string &text, const CVarRecordset &rs, const std::vector<s
   }
 }
 
-// Walks the rows not marked deleted: each row's text, the head, its slots and
-// ")", is made in the caller's buffer and handed to take. When take refuses a
-// row the walk stops there and the recordset stays open; after the last row it
-// is closed. True when every row was taken.
+// Hands each row not marked deleted to take, the recordset standing on it.
+// When take refuses a row the walk stops there and the recordset stays open;
+// after the last row it is closed. True when every row was taken.
 template <typename Take>
-bool walkRows(CVarRecordset &rs, const std::string &head, std::string &text, bool quoted, bool nilIsValue, Take take) {
-  const std::vector<std::string> slotHeads = slotHeadsOf(rs);
+bool walkRows(CVarRecordset &rs, Take take) {
   while (!rs.IsEOF()) {
     if (rs.IsDeleted()) {
       rs.MoveNext();
       continue;
     }
-    text = head;
-    appendSlots(text, rs, slotHeads, quoted, nilIsValue);
-    text += ")";
-    if (!take(text)) return false;
+    if (!take()) return false;
     rs.MoveNext();
   }
   rs.Close();
   return true;
 }
 
-// One template fact per row that is not marked deleted:
-// "(template (column "value")(column "value"))", or with bare values when
-// quoting is off. The names reach the engine through factWords, so a template
-// or column name that looks like rule code is never read as code. A fact the
-// engine cannot parse is reported by the engine and the walk goes on; a row
-// holding a backspace is left out and logged (see assertRowFact). The fact text
-// is the caller's, overwritten for each row. Closes the recordset at the end.
-void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName, std::string &fact, bool quoted) {
-  walkRows(rs, "(" + factWords(templateName) + " ", fact, quoted, false, [&templateName](const std::string &text) {
-    assertRowFact(text, templateName);
+// The template facts of one walk, asserted from the values themselves and never
+// read from a text, so that no stored value can be taken for rule code, however
+// the template and its columns are named. The template, and the slot of each
+// column by its lowered name, are looked up with the first row (the columns
+// stay the same from row to row). Where there is no such template, or a row
+// has a value for a column that names no slot of it, the row is left out and
+// the log says so, once for the walk; the walk goes on.
+class TemplateRows {
+ public:
+  TemplateRows(const std::string &templateName, bool quoted) : templateName(templateName), quoted(quoted) {}
+
+  void assertRow(const CVarRecordset &rs) {
+    if (!lookedUp) lookUp(rs);
+    if (!deftemplate) return leaveOut("no template " + logText(templateName));
+    row.clear();
+    for (short i = 0; i < rs.GetColumnCount(); ++i) {
+      const std::string &value = rs.GetColumnValue(i);
+      if (!hasSlot(value, false)) continue;
+      size_t column = static_cast<size_t>(i);
+      if (!slots[column])
+        return leaveOut("template " + logText(templateName) + " has no slot " + logText(slotNames[column]));
+      row.push_back(engine::SlotFields{slots[column], fieldsOf(value)});
+    }
+    engine::assertTemplateFact(deftemplate, row);
+  }
+
+ private:
+  void lookUp(const CVarRecordset &rs) {
+    lookedUp = true;
+    deftemplate = engine::findTemplate(templateName.c_str());
+    if (!deftemplate) return;
+    for (short i = 0; i < rs.GetColumnCount(); ++i) {
+      slotNames.push_back(slotName(rs.GetColumnName(i)));
+      slots.push_back(engine::templateSlot(deftemplate, slotNames.back().c_str()));
+    }
+  }
+
+  void leaveOut(const std::string &why) {
+    if (logged) return;
+    logged = true;
+    wr_log("Row fact left out: " + why);
+  }
+
+  // Quoted, the value is one string. Bare, it is the fields that its words
+  // give (see factWords): a plain word or number as it is, any other word a
+  // string; a word that the reader would take for neither (an instance name)
+  // makes the whole value one string.
+  std::vector<engine::FactField> fieldsOf(const std::string &value) const {
+    std::vector<engine::FactField> fields;
+    std::string relation;
+    if (quoted || !readFactFields("(value " + factWords(value) + ")", relation, fields))
+      fields.assign(1, engine::FactField{engine::Kind::string, value});
+    return fields;
+  }
+
+  const std::string &templateName;
+  const bool quoted;
+  bool lookedUp = false, logged = false;
+  void *deftemplate = nullptr;
+  std::vector<std::string> slotNames;
+  std::vector<void *> slots;  // a column's slot, null when it names none
+  std::vector<engine::SlotFields> row;
+};
+
+// One template fact per row that is not marked deleted (see TemplateRows), the
+// values quoted (strings) or bare. A fact the engine refuses is reported by
+// the engine and the walk goes on. Closes the recordset at the end.
+void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName, bool quoted) {
+  TemplateRows rows(templateName, quoted);
+  walkRows(rs, [&]() {
+    rows.assertRow(rs);
     return true;
   });
 }
@@ -101,7 +157,6 @@ void RowsToTemplateFacts(CVarRecordset &rs, const std::string &templateName, std
 int ODBCSelectToFacts(const std::string &query, const std::string &connect, const std::string &templateName,
                       bool quoted) {
   CDatabase db;
-  std::string fact;
   if (!AfxGetApp()) {
     err_msg("No application running");
     return -253;
@@ -121,7 +176,7 @@ int ODBCSelectToFacts(const std::string &query, const std::string &connect, cons
   }
   // A failure after the first row ends the walk; the facts made before it stay.
   try {
-    RowsToTemplateFacts(rs, templateName, fact, quoted);
+    RowsToTemplateFacts(rs, templateName, quoted);
   } catch (const CDBException &e) {
     err_msg("Error fetching ODBC rows");
     return e.m_nRetCode;
@@ -164,13 +219,12 @@ int ODBCSelectOnDatabase(const std::string &query, CDatabase &db, const std::str
     return 0;
   }
   CVarRecordset rs(&db);
-  std::string fact;
   // Whether the recordset opened is not asked: one that did not stands at its
   // end, and no row is walked. A database failure while the rows are fetched
   // is reported as one while opening.
   try {
     rs.Open(CRecordset::forwardOnly, query, CRecordset::readOnly);
-    RowsToTemplateFacts(rs, templateName, fact, quoted);
+    RowsToTemplateFacts(rs, templateName, quoted);
   } catch (const CDBException &e) {
     status = exceptionStatus(e);
     return 0;
@@ -180,9 +234,15 @@ int ODBCSelectOnDatabase(const std::string &query, CDatabase &db, const std::str
 }
 
 int RowsToInstances(CVarRecordset &rs, const std::string &className, std::string &text, bool quoted) {
+  const std::string head = "(makeinstance of " + factWords(className) + " ";
+  const std::vector<std::string> slotHeads = slotHeadsOf(rs);
   // A refused row leaves the recordset open on purpose: the caller finds it there.
-  return walkRows(rs, "(makeinstance of " + factWords(className) + " ", text, quoted, true,
-                  [](const std::string &instance) { return engine::makeInstance(instance.c_str()) != nullptr; })
+  return walkRows(rs, [&]() {
+           text = head;
+           appendSlots(text, rs, slotHeads, quoted, true);
+           text += ")";
+           return engine::makeInstance(text.c_str()) != nullptr;
+         })
              ? 1
              : 0;
 }
@@ -208,10 +268,10 @@ int ODBCExecuteSQL(const std::string &dataSourceName, const std::string &stateme
     trace("will close");
     db.Close();
   } catch (const CDBException &e) {
-    err_msg(formatText("Database error processing ODBC query %s", statement.c_str()).c_str());
+    err_msg_with("Database error processing ODBC query %s", statement);
     return e.m_nRetCode;
   } catch (const std::exception &) {
-    err_msg(formatText("Error processing ODBC query %s", statement.c_str()).c_str());
+    err_msg_with("Error processing ODBC query %s", statement);
     return 300;
   }
   trace("done?");  // the earlier build's own trace text, kept deliberately

@@ -45,7 +45,7 @@ void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool trace
       continue;
     }
     fact = start;
-    if (baseState.traceOn) wr_log(fact);
+    if (baseState.traceOn) wr_log(logText(fact));
     for (int index = 0; index < fields; ++index) {
       fact += VariantToText(recordset.GetFieldValue(index));
       fact += ' ';
@@ -55,7 +55,7 @@ void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool trace
       }
     }
     fact += ')';
-    if (baseState.traceOn) wr_log(fact);
+    if (baseState.traceOn) wr_log(logText(fact));
     traceStep(0, fact.c_str());
     assertRowFact(fact, "record " + name);
     recordset.MoveNext();
@@ -66,7 +66,7 @@ int DAOCopyTable(CDaoDatabase *database, const std::string &table, const std::st
   CDaoRecordset recordset(database);
   traceStep(0, "Going to process query DAO");
   try {
-    if (baseState.traceOn) wr_log(statement);
+    if (baseState.traceOn) wr_log(logText(statement));
     recordset.Open(dbOpenDynaset, statement.c_str(), 0);
     traceStep(0, "at 2");
     assertDaoRows(recordset, table, false);
@@ -100,8 +100,8 @@ int ODBCCopyTable(CDatabase *database, const std::string &table, const std::stri
   if (baseState.traceOn) wr_log("Going to process ODBC query");
   CVarRecordset recordset(database);
   if (baseState.traceOn) {
-    wr_log(database->GetDatabaseName());
-    wr_log(statement);
+    wr_log(logText(database->GetDatabaseName()));
+    wr_log(logText(statement));
   }
   bool opened = false;
   try {
@@ -132,12 +132,12 @@ int ODBCCopyTable(CDatabase *database, const std::string &table, const std::stri
     while (!recordset.IsEOF()) {
       traceStep(0, start.c_str());
       std::string fact = odbcRowText(recordset, start, columns);
-      if (baseState.traceOn) wr_log(fact);
+      if (baseState.traceOn) wr_log(logText(fact));
       assertRowFact(fact, "record " + table);
       recordset.MoveNext();
     }
   } catch (const CDBException &error) {
-    err_msg(formatText("AssertTable: ODBC error while reading the rows: %s", error.m_strError.c_str()).c_str());
+    err_msg_with("AssertTable: ODBC error while reading the rows: %s", error.m_strError);
   }
   recordset.Close();
   traceStep(0, "100");
@@ -201,7 +201,7 @@ int QRXCopyDatabase() {
   }
   if (baseState.traceOn) {
     wr_log("TABLE");
-    wr_log(table);
+    wr_log(logText(table));
   }
   int result;
   if (CDaoDatabase *dao = openDaoDatabase(handle)) {

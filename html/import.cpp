@@ -23,7 +23,16 @@ bool readHTMLFile(const std::string &name, std::string &document) {
   return readWhole;
 }
 
-void logCannotOpen(const std::string &name) { wr_log("Error - cannot open HTML file " + name + " to parse"); }
+void logCannotOpen(const std::string &name) {
+  wr_log("Error - cannot open HTML file " + logText(name) + " to parse");
+}
+
+// An element's text as it may stand in the log: the document's texts in it go
+// through logText; the line end that ends an instance's text is its own.
+void logElement(const std::string &text) {
+  bool ended = !text.empty() && text.back() == '\n';
+  wr_log(logText(ended ? text.substr(0, text.size() - 1) : text) + (ended ? "\n" : ""));
+}
 
 void htmlErrorPage(const char *message) {
   pagePrint("<html><head><title>Error</title></head><body>");
@@ -44,7 +53,7 @@ struct InstanceSink : HTMLSink {
     if (engine::makeInstance(text.c_str())) return;
     if (earlierBuild) {
       wr_log("Error on make instance");
-      wr_log(text);
+      logElement(text);
     }
     engine::clearErrorFlags();
   }
@@ -64,10 +73,10 @@ void *assertElementFact(const std::string &text) {
 struct FactSink : HTMLSink {
   void element(std::string &text) override {
     echo("<html><body><!--");
-    wr_log(text);
+    logElement(text);
     if (!assertElementFact(text)) {
       wr_log("Error on creating fact.");
-      wr_log(text);
+      logElement(text);
       engine::clearEvaluationError();
     }
     echo("-->");

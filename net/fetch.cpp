@@ -104,7 +104,7 @@ void reportOutcome(const char *relation, const std::string &url, const std::stri
     return "(" + std::string(relation) + " " + factWords(shown) + (more.empty() ? "" : " " + more) + ")";
   };
   assertFact(factText(url));
-  wr_log(factText(urlWithoutUserInfo(url)));
+  wr_log(logText(factText(urlWithoutUserInfo(url))));
 }
 
 // A save file that cannot be opened, or that the body could not be written to
@@ -112,7 +112,7 @@ void reportOutcome(const char *relation, const std::string &url, const std::stri
 int reportUnwritableSaveFile(const std::string &saveName) {
   std::string fact = "(Error Opening Savefile " + factWords(saveName) + ")";
   assertFact(fact);
-  wr_log(fact);
+  wr_log(logText(fact));
   return 91;
 }
 

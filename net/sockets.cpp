@@ -28,7 +28,7 @@ void replaceSocket(int socket) {
 }
 
 void reportConnectFailure(const std::string &host, long long port) {
-  err_msg(formatText("Error connecting socket to %s at port %lld", host.c_str(), port).c_str());
+  err_msg_with("Error connecting socket to %s at port %lld", host, port);
   replaceSocket(sockets::invalidSocket);
 }
 

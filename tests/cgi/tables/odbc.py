@@ -24,19 +24,28 @@ TEMPLATES = ("(deftemplate book (slot title) (slot pages))\n"
              "(deftemplate measure (slot id) (slot amount))\n"
              "(deftemplate text (slot body))\n"
              "(deftemplate scratch (slot id) (slot label))\n"
-             "(deftemplate pwned)\n")
+             "(deftemplate pwned)\n"
+             "(deftemplate jot (slot upcase))\n"
+             "(deftemplate typed (slot title (type INTEGER)))\n"
+             "(deftemplate needed (slot title) (slot pages (default ?NONE)))\n"
+             "(deftemplate listed (slot title) (multislot pages) (slot seen (default no)))\n")
 
 
 with open(SCHEMA) as schema:
     FIXTURE = None if ON_POSTGRES else sqlite_file(schema.read())
 
 
+# A file that a stored value run as code would remove: every case must leave it.
+SENTINEL = {"sentinel": "keep\n"}
+
+
 def source():
     """The files and environment that name the data sources of a case."""
     if ON_POSTGRES:
-        return {}, {"ODBCINI": os.environ["ODBCINI"], "ODBCSYSINI": os.environ["ODBCSYSINI"]}
+        return dict(SENTINEL), {"ODBCINI": os.environ["ODBCINI"], "ODBCSYSINI": os.environ["ODBCSYSINI"]}
     files = dict(odbc_files({"fixture": "fixture.db", "second": "second.db"}), **{"fixture.db": FIXTURE,
                                                                                   "second.db": FIXTURE})
+    files.update(SENTINEL)
     return files, {"ODBCINI": "{work}/odbc.ini", "ODBCSYSINI": "{work}"}
 
 
@@ -60,6 +69,7 @@ def odbc_case(name, actions, body, both_sources=False, query="", status=0, **kw)
     def stdout(build):
         text = body(build) if callable(body) else for_build(body, build)
         return None if text is None else HEADER + text + FOOTER
+    kw["files"] = dict(SENTINEL, **kw.get("files", {}))
     case = Case(name, GET("prog_name=r.clp" + query, **env), files, status=status,
                 stdout={"current": stdout("current"), "earlier": stdout("earlier")}, **kw)
     case.both_sources = both_sources
@@ -109,15 +119,41 @@ CASES = [
     odbc_case("a query without rows asserts nothing and gives 0",
               show('(AssertSQL "fixture" book "select * from Books where 1 = 0")') + show_facts("book"), T + "0\n",
               both_sources=True),
-    odbc_case("a column named like rule code runs nothing; the engine refuses the fact",
+    odbc_case("a column named like rule code runs nothing; the row is left out and logged",
               show('(AssertSQL "fixture" book "SELECT \\"Title\\" AS \\"pages (assert (pwned)))(title\\" '
                      'FROM Books WHERE \\"PAGES\\" = 412")') + show_facts("book") + PWNED,
-              T + "\n[TMPLTDEF2] The single field slot pages can only contain a single field value.\n0\npwned 0\n",
+              T + "0\npwned 0\n", both_sources=True,
+              log="Row fact left out: template book has no slot pages (assert (pwned)))(title\n"),
+    odbc_case("a template name like rule code runs nothing; the rows are left out, logged once",
+              show('(AssertSQL "fixture" "book (assert (pwned))" "SELECT * FROM Books")') + PWNED,
+              T + "0\npwned 0\n", both_sources=True, log="Row fact left out: no template book (assert (pwned))\n"),
+    odbc_case("a stored value never runs, whatever its column is named: without the template no row is asserted",
+              show('(AssertSQL "fixture" note "SELECT Upcase, Eval FROM Notes ORDER BY Upcase")') + PWNED
+              + show('(length$ (get-fact-list))'),
+              T + "0\npwned 0\n6\n", both_sources=True, log="Row fact left out: no template note\n"),
+    odbc_case("a row with a value for a column that names no slot is left out; an empty value needs no slot",
+              show('(AssertSQL "fixture" jot "SELECT Upcase, Eval FROM Notes ORDER BY Upcase")')
+              + show('(AssertSQL "fixture" jot "SELECT Customer AS Upcase, Note AS Eval FROM Orders ORDER BY Id")')
+              + show_facts("jot") + PWNED,
+              T + "0\n0\n" + pp("jot", ("upcase", '"Smith"')) + pp("jot", ("upcase", '"Say "hi" \\ bye"'))
+              + "pwned 0\n", both_sources=True, log="Row fact left out: template jot has no slot eval\n"),
+    odbc_case("a stored value fills its slot as it is, as a string, and the slot's default stays",
+              show('(AssertSQL "fixture" listed "SELECT Upcase AS Title, Eval AS Pages FROM Notes ORDER BY Upcase")')
+              + show_facts("listed") + PWNED,
+              T + "0\n" + pp("listed", ("title", '"quiet"'), ("pages", '"(assert (pwned))"'), ("seen", "no"))
+              + pp("listed", ("title", '"sure"'), ("pages", '"(remove "sentinel")"'), ("seen", "no")) + "pwned 0\n",
               both_sources=True),
-    odbc_case("a template name like rule code runs nothing",
-              show('(AssertSQL "fixture" "book (assert (pwned))" "SELECT * FROM Books")'),
-              T + 2 * "\n[PRNTUTIL2] Syntax Error:  Check appropriate syntax for deftemplate pattern.\n" + HALT,
-              both_sources=True),
+    odbc_case("what the engine refuses in a template fact it reports as it always did, row by row, and goes on",
+              show('(AssertSQL "fixture" typed "SELECT \\"Title\\" FROM Books")')
+              + show('(AssertSQL "fixture" needed "SELECT \\"Title\\" FROM Books")')
+              + show('(AssertSQL "fixture" book "SELECT \\"Title\\", \\"Title\\" FROM Books")')
+              + show('(AssertSQL "fixture" word "SELECT Id, Id AS Word, Id FROM Words WHERE Id = 1")')
+              + '(printout wclips (length$ (get-fact-list)) crlf)',
+              T + 2 * ("\n[CSTRNCHK1] A literal slot value found in the assert command\n"
+                       "does not match the allowed types for slot title.\n") + "0\n"
+              + 2 * "\n[TMPLTRHS1] Slot pages requires a value because of its (default ?NONE) attribute.\n" + "0\n"
+              + 2 * "\n[PRNTUTIL5] The slot title has already been parsed.\n" + "0\n"
+              + "\n[PRNTUTIL5] The slot id has already been parsed.\n0\n6\n", both_sources=True),
 
     # What the recordset refuses, and connections that fail.
     odbc_case("a statement other than a SELECT is refused before it runs",

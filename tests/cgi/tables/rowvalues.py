@@ -5,8 +5,8 @@ SQLite ODBC driver. Each row's value is written back into the page between
 brackets, so the page holds the value's bytes as the rules see them.
 
 Where the engine's reader has to read a row (a fact name that is not one plain
-symbol, the template facts of AssertSQL), a text holding a backspace, which
-the reader would change, is left out and logged instead.
+symbol), a text holding a backspace, which the reader would change, is left
+out and logged instead.
 """
 
 from cgicase import FOOTER, GET, HEADER, Case
@@ -71,9 +71,8 @@ CASES = [
               "row is left out and logged",
               DAO + '(AssertTable 0 "SELECT Val FROM [Awk] ORDER BY Id")', SHOWN_LAST, written(skip={BACKSPACE}),
               log=left_out("record [Awk]")),
-    rows_case("AssertSQL: the template facts are read by the engine; the backspace row is left out and logged",
+    rows_case("AssertSQL: the template facts are made from the values, every text exact, a backspace included",
               '(AssertSQL "awk" awk "SELECT Id, Val FROM Awk ORDER BY Id")',
               '(printout wclips "[" (fact-slot-value ?f val) "]" crlf)',
-              written(skip={BACKSPACE}),
-              log=left_out("awk"), relation="awk", pattern="(awk)", extra="(deftemplate awk (slot id) (slot val))\n"),
+              written(), log="", relation="awk", pattern="(awk)", extra="(deftemplate awk (slot id) (slot val))\n"),
 ]

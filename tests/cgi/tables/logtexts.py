@@ -1,0 +1,94 @@
+"""No outside text starts a log line: every logged message that can carry one,
+given a text with a line end, an escape sequence and a carriage return.
+
+The text comes from the request, as the field f, and reaches each message
+through the rules (a file name, a host, a statement, a stored value, an HTML
+file's attribute). In the log its control characters stand as %0A, %1B, %0D;
+the program's own line ends stay, and the error page shows the text as it came.
+"""
+
+import os
+from urllib.parse import quote
+
+from cgicase import FOOTER, GET, HEADER, Case, error_section, for_build, title_head
+from dbfixture import FILES, ODBC_ENV, OPEN, odbc_files
+from odbc import source
+
+OUTSIDE = "\nFORGED\x1b[1m line\rCR"
+ESCAPED = "%0AFORGED%1B[1m line%0DCR"
+T = title_head("T")
+
+
+def only_own_lines(path):
+    """The log holds the text's escape sequence escaped, and no line of it begins with the text's words."""
+    if not os.path.exists(path):
+        return "no log"
+    with open(path, encoding="latin-1", newline="") as f:
+        log = f.read()
+    if "%1B[1m" not in log:
+        return "the escaped text is not in the log: %r" % log
+    if "\r" in log or "\x1b" in log or any(line.startswith("FORGED") for line in log.split("\n")):
+        return "an outside text starts a log line or stands raw: %r" % log
+    return None
+
+
+def log_case(name, actions, log=None, body=None, files_in=None, env=None, builds="both"):
+    """The rule r, given the field f, titles the page and runs the actions; log is
+    the exact log (a text, or one per build), body the page after the title."""
+    files = dict(files_in or {})
+    files["r.clp"] = '(defrule r (f ?f) => (Title "T") %s)\n' % actions
+
+    def stdout(build):
+        text = for_build(body, build)
+        return None if text is None else HEADER + T + text + FOOTER
+    return Case(name, GET("prog_name=r.clp&f=" + quote(OUTSIDE), **(env or {})), files,
+                stdout={"current": stdout("current"), "earlier": stdout("earlier")}, log=log,
+                files={"KESTRELON.LOG": only_own_lines}, builds=builds)
+
+
+def reported(message, logged):
+    """The two log lines of one report, and its page after the title in each build."""
+    log = "err_msg called with %s\n%s\n" % (logged, logged)
+    return log, {build: error_section(message, before_title=False, build=build) for build in ("current", "earlier")}
+
+
+def report_case(name, actions, message, files_in=None, env=None, after=""):
+    """A call whose failure reports the message, whose %s is the field's text, through the error page."""
+    log, body = reported(message % OUTSIDE, message % ESCAPED)
+    return log_case(name, actions, log, {build: page + after for build, page in body.items()}, files_in, env)
+
+
+ODBC_FILES, ODBC_SOURCE_ENV = source()
+DAO_STATEMENT = '(str-cat "SELECT * FROM \\"" ?f "\\"")'
+HTML = {"d.html": '<p title="a%sb">x</p>' % OUTSIDE}
+
+CASES = [
+    log_case("an HTML file that cannot be opened", "(ImportHTML ?f)",
+             "Error - cannot open HTML file %s to parse\n" % ESCAPED, ""),
+    log_case("an HTML element's fact text with the document's texts",
+             '(ImportHTMLFacts "d.html")', builds="current", files_in=HTML),
+    log_case("the earlier build: an HTML element's instance text that the engine refuses",
+             '(ImportHTML "d.html")', builds="earlier", files_in=HTML,
+             log='p1\nError on make instance\n(text1 of text (parent [p0]) (words "x") ) \n\n'
+             'Error on make instance\n(p0 of p (title "a%sb") (children [text1]) ) \n\np2\n'
+             % ESCAPED.replace("%0A", " ")),
+    report_case("a statement that the data source refuses",
+                '(QueryODBC "fixture" (str-cat "DELETE FROM Nowhere" ?f))',
+                "Database error processing ODBC query DELETE FROM Nowhere%s",
+                ODBC_FILES, ODBC_SOURCE_ENV),
+    report_case("a DAO error text, whose own line ends stay", OPEN + "(AssertTable 0 %s)" % DAO_STATEMENT,
+                "There is no table or query named '%s'.  (3078)\n\n", FILES),
+    log_case("a web page fetch whose save file cannot be opened",
+             '(GetWebPage "http://127.0.0.1:1/" (str-cat "nodir/x" ?f))', builds="current",
+             log='b\n(Error Opening Savefile nodir/x "FORGED%1B[1m" line CR)\n', body=""),
+    log_case("traced DAO statements, tables and row facts",
+             OPEN + '(DoSQL 0 (str-cat "INSERT INTO Orders VALUES (1, \'" ?f "\', NULL)"))'
+             '(AssertTable 0 (str-cat "SELECT Name FROM Orders WHERE Name = \'" ?f "\'"))'
+             "(AssertTable 0 %s)" % DAO_STATEMENT,
+             files_in=FILES, env={"Testing": "1"}),
+    log_case("traced ODBC statements and row facts",
+             '(OpenDatabase "ODBC" "shop")'
+             '(DoSQL 0 (str-cat "INSERT INTO Orders VALUES (1, \'" ?f "\', NULL)"))'
+             '(AssertTable 0 (str-cat "SELECT Name FROM Orders WHERE Name = \'" ?f "\'"))',
+             files_in=dict(FILES, **odbc_files({"shop": "shop.db"})), env=dict(ODBC_ENV, Testing="1")),
+]
