@@ -90,7 +90,7 @@ int DAOOpen(const std::string &name, const std::string &kind) {
     return 0;
   }
   traceStep(0, "about to make new for ");
-  traceStep(0, name.c_str());
+  traceStep(0, logText(name).c_str());
   DatabaseEntry &entry = dataState.dbTable[dataState.numDatabases];
   entry.kind = daoKind;
   try {
@@ -113,7 +113,7 @@ int ODBCOpen(const std::string &name) {
     return 0;
   }
   traceStep(0, "about to make new ODBC for ");
-  traceStep(0, name.c_str());
+  traceStep(0, logText(name).c_str());
   DatabaseEntry &entry = dataState.dbTable[dataState.numDatabases];
   entry.kind = odbcKind;
   dataState.odbcDatabases.push_back(std::make_unique<CDatabase>());

@@ -252,7 +252,7 @@ namespace {
 // The worker of QueryODBC: its results are QueryODBC's.
 int ODBCExecuteSQL(const std::string &dataSourceName, const std::string &statement) {
   trace("will open db");
-  trace(dataSourceName);
+  trace(logText(dataSourceName));
   CDatabase db;
   try {
     db.OpenEx(connectionText(dataSourceName), CDatabase::noOdbcDialog);
@@ -262,7 +262,7 @@ int ODBCExecuteSQL(const std::string &dataSourceName, const std::string &stateme
     return e.m_nRetCode;
   }
   trace("will create create");  // the doubled word is the earlier build's own
-  trace(statement);
+  trace(logText(statement));
   try {
     db.ExecuteSQL(statement);
     trace("will close");

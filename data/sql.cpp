@@ -51,12 +51,12 @@ void assertDaoRows(CDaoRecordset &recordset, const std::string &name, bool trace
       fact += ' ';
       if (traceEachValue) {
         traceStep(0, "got value");
-        traceStep(0, fact.c_str());
+        traceStep(0, logText(fact).c_str());
       }
     }
     fact += ')';
     if (baseState.traceOn) wr_log(logText(fact));
-    traceStep(0, fact.c_str());
+    traceStep(0, logText(fact).c_str());
     assertRowFact(fact, "record " + name);
     recordset.MoveNext();
   }
@@ -130,7 +130,7 @@ int ODBCCopyTable(CDatabase *database, const std::string &table, const std::stri
   const std::string start = recordStart(table) + "\"";
   try {
     while (!recordset.IsEOF()) {
-      traceStep(0, start.c_str());
+      traceStep(0, logText(start).c_str());
       std::string fact = odbcRowText(recordset, start, columns);
       if (baseState.traceOn) wr_log(logText(fact));
       assertRowFact(fact, "record " + table);
@@ -147,7 +147,7 @@ int ODBCCopyTable(CDatabase *database, const std::string &table, const std::stri
 int DAOSelectRows(CDaoDatabase *database, const std::string &statement, const std::string &name) {
   CDaoRecordset recordset(database);
   traceStep(0, "Going to process query DAO");
-  traceStep(0, statement.c_str());
+  traceStep(0, logText(statement).c_str());
   try {
     recordset.Open(dbOpenDynaset, statement.c_str(), 0);
     traceStep(0, "at dg2");
@@ -166,7 +166,7 @@ int DAOSelectRows(CDaoDatabase *database, const std::string &statement, const st
 int MakeNewSQL(CDaoDatabase *database, const std::string &statement) {
   if (!daoReady("MakeNewSQL")) return 0;
   traceStep(0, "will create");
-  traceStep(0, statement.c_str());
+  traceStep(0, logText(statement).c_str());
   try {
     CDaoQueryDef query(database);
     query.Create("", statement.c_str());
@@ -182,7 +182,7 @@ int MakeNewSQL(CDaoDatabase *database, const std::string &statement) {
 // What the connection throws is left to DoSQL's handler.
 void ODBCDoSQL(int handle, CDatabase *database, const std::string &statement) {
   traceStep(0, std::to_string(handle).c_str());
-  traceStep(0, statement.c_str());
+  traceStep(0, logText(statement).c_str());
   database->ExecuteSQL(statement);
   traceStep(0, "Sql done");
 }

@@ -97,9 +97,9 @@ void writeHiddenFacts() {
     if (!earlierBuild) quotetobackquote(value);
     std::string opening = "<INPUT NAME=\"" + relation + "\" TYPE=\"HIDDEN\" VALUE=\"";
     traceStep(0, "Rest is");
-    traceStep(0, value.c_str());
+    traceStep(0, logText(value).c_str());
     traceStep(0, "rest = ");
-    traceStep(0, opening.c_str());
+    traceStep(0, logText(opening).c_str());
     pagePrint(opening);
     traceStep(0, "just called PrintCLIPS");
     HTMLWriteText(value);

@@ -7,8 +7,11 @@ function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-async function load(browser, base, program, rules) {
+async function load(browser, base, program, rules, { fakeTimers = false } = {}) {
   const page = await openPage(browser);
+  // With the page's timers under the test's control, a delay of the page's own
+  // runs only when the test moves the clock on, however slow the machine is.
+  if (fakeTimers) await page.clock.install();
   // The site has no icon; its 404 would count as an error of the page.
   await page.route('**/favicon.ico', (route) => route.fulfill({ status: 204 }));
   await page.goto(`${base}/cgi-bin/${program}?prog_name=${rules}`);
@@ -39,14 +42,17 @@ async function popUp2(browser, base, program) {
 
 // Moving the mouse over a target opens its help window; the short delay closes it.
 async function bubbleHelp(browser, base, program) {
-  const page = await load(browser, base, program, 'bubblehelp.clp');
+  const page = await load(browser, base, program, 'bubblehelp.clp', { fakeTimers: true });
   const opened = page.waitForEvent('popup');
   await page.hover('text=Second target');
   const help = await opened;
   await help.waitForLoadState();
   const heading = await help.textContent('h4');
   expect(heading === 'Second help', 'BubbleHelp window shows ' + JSON.stringify(heading));
-  await help.waitForEvent('close', { timeout: 5000 });
+  expect(!help.isClosed(), 'BubbleHelp window closed before its delay');
+  const closed = help.waitForEvent('close', { timeout: 5000 });
+  await page.clock.runFor(600);
+  await closed;
   const first = page.waitForEvent('popup');
   await page.mouse.move(0, 0);
   await page.hover('text=First target');

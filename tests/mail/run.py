@@ -173,10 +173,13 @@ NOT_SENT = "SendMail: the message was not sent: "
 LONG_NAME = " ".join(["Annabel"] * 150)
 UNBROKEN_NAME = "x" * 1200
 # Short waits for the silent server: each reply within a second, or the whole send
-# within two.
+# within two. The request must end within SHORT_WAIT seconds: far below the
+# defaults (30 and 120 s), so the setting took effect, with room for a slow start
+# of the sanitizer build on a busy machine.
 QUICK_REPLIES = PEER_CONF + "net.timeout = 1\n"
 QUICK_SEND = PEER_CONF + "net.total_timeout = 2\n"
 LATE = "the mail server did not answer in time\n"
+SHORT_WAIT = 8
 
 
 def refusal(message, printed="[", after="0]"):
@@ -250,7 +253,7 @@ CASES = [
                log=NOT_SENT + "the mail server refused the message\n")
       for code, who in (("554", "refuse-554"), ("452", "full-452"))],
     *[MailCase("a server silent %s: 0 within %s" % (when, bound),
-               send("%s@example.org" % who, "b", "Ann", "s"), "[0]", conf=conf, within=4,
+               send("%s@example.org" % who, "b", "Ann", "s"), "[0]", conf=conf, within=SHORT_WAIT,
                peer=sessions_saw(["RCPT TO:<%s@example.org>" % who], who == "silent-end"), log=NOT_SENT + LATE)
       for when, who in (("after RCPT", "silent-rcpt"), ("after the final dot", "silent-end"))
       for bound, conf in (("net.timeout", QUICK_REPLIES), ("net.total_timeout", QUICK_SEND))],

@@ -32,9 +32,10 @@ def only_own_lines(path):
     return None
 
 
-def log_case(name, actions, log=None, body=None, files_in=None, env=None, builds="both"):
+def log_case(name, actions, log=None, body=None, files_in=None, env=None, builds="both", checked=("KESTRELON.LOG",)):
     """The rule r, given the field f, titles the page and runs the actions; log is
-    the exact log (a text, or one per build), body the page after the title."""
+    the exact log (a text, or one per build), body the page after the title;
+    each checked file holds the text only escaped."""
     files = dict(files_in or {})
     files["r.clp"] = '(defrule r (f ?f) => (Title "T") %s)\n' % actions
 
@@ -43,7 +44,7 @@ def log_case(name, actions, log=None, body=None, files_in=None, env=None, builds
         return None if text is None else HEADER + T + text + FOOTER
     return Case(name, GET("prog_name=r.clp&f=" + quote(OUTSIDE), **(env or {})), files,
                 stdout={"current": stdout("current"), "earlier": stdout("earlier")}, log=log,
-                files={"KESTRELON.LOG": only_own_lines}, builds=builds)
+                files={name: only_own_lines for name in checked}, builds=builds)
 
 
 def reported(message, logged):
@@ -91,4 +92,12 @@ CASES = [
              '(DoSQL 0 (str-cat "INSERT INTO Orders VALUES (1, \'" ?f "\', NULL)"))'
              '(AssertTable 0 (str-cat "SELECT Name FROM Orders WHERE Name = \'" ?f "\'"))',
              files_in=dict(FILES, **odbc_files({"shop": "shop.db"})), env=dict(ODBC_ENV, Testing="1")),
+    log_case("the earlier build's trace file: data source names, statements, row facts and the fact dump",
+             '(OpenDatabase "ODBC" "shop")'
+             '(DoSQL 0 (str-cat "INSERT INTO Orders VALUES (1, \'" ?f "\', NULL)"))'
+             '(AssertTable 0 (str-cat "SELECT Name FROM Orders WHERE Name = \'" ?f "\'"))'
+             '(QueryODBC (str-cat "shop" ?f) "DELETE FROM Orders")'
+             '(BeginForm "x") (EndForm "Go" "Clear" "dump")',
+             files_in=dict(FILES, **odbc_files({"shop": "shop.db"})), env=ODBC_ENV, builds="earlier",
+             checked=("test.txt",)),
 ]
