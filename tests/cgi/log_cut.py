@@ -24,7 +24,8 @@ ROOM = 6  # bytes of the request's first line that still fit under the limit
 
 
 def run(program, work, limit=None, descriptors=None):
-    """A request without a program name, which logs three lines. With descriptors,
+    """A request without a program name, which logs three lines; the log after it
+    ("" when the request could not make it). With descriptors,
     the log's descriptor is the last one the process may open: the cut line must be
     ended through it, since no other can be opened (nor could one reach the file
     written when it had been renamed in the meantime)."""
@@ -38,6 +39,8 @@ def run(program, work, limit=None, descriptors=None):
     subprocess.run([program], cwd=work, env={"REQUEST_METHOD": "GET", "QUERY_STRING": "x=1"},
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    preexec_fn=limited if limit else None, timeout=60)
+    if not os.path.exists(os.path.join(work, "KESTRELON.LOG")):
+        return ""
     with open(os.path.join(work, "KESTRELON.LOG"), encoding="latin-1", newline="") as f:
         return f.read()
 
@@ -61,6 +64,18 @@ def cut_and_next(program, work, whole, descriptors):
     return ["%s (descriptors: %s)" % (failure, descriptors or "no limit") for failure in failures]
 
 
+def fewest_descriptors(program, work):
+    """The lowest descriptor limit under which the request still logs its first
+    line: the log's descriptor is then the last one the process may open (how many
+    come before it differs between builds, a sanitizer opens some of its own)."""
+    for descriptors in range(4, 64):
+        if os.path.exists(os.path.join(work, "KESTRELON.LOG")):
+            os.remove(os.path.join(work, "KESTRELON.LOG"))
+        if run(program, work, limit=1 << 30, descriptors=descriptors):
+            return descriptors
+    raise RuntimeError("no descriptor limit below 64 lets the request log")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -70,7 +85,7 @@ def main():
     try:
         whole = strip_stamps(run(program, work))
         failures = []
-        for descriptors in (None, 4):
+        for descriptors in (None, fewest_descriptors(program, work)):
             failures += cut_and_next(program, work, whole, descriptors)
         for failure in failures:
             print("FAIL " + failure)

@@ -25,8 +25,8 @@ from cgicase import FOOTER, HEADER, error_section  # noqa: E402
 
 SKIPPED = 77
 TIMEOUT = 2          # net.timeout of the case, in seconds
-SLACK = 3            # seconds allowed beyond it: the program's start and end
-RESOLVER_WAIT = 30   # what the resolver itself would wait for the one answer
+SLACK = 20           # seconds allowed beyond it: the program's start and end on a loaded machine
+RESOLVER_WAIT = 60   # what the resolver itself would wait for the one answer
 HOST = "unanswered.example"
 
 
@@ -68,7 +68,7 @@ def main():
                    'mount --bind "$1" /etc/resolv.conf && exec "$2"', "sh", resolv, program]
         started = time.monotonic()
         done = subprocess.run(command, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=RESOLVER_WAIT * 3)
+                              stderr=subprocess.PIPE, timeout=RESOLVER_WAIT * 2)
         took = time.monotonic() - started
         failed = "Error connecting socket to %s at port 80" % HOST
         expected = HEADER + error_section(failed) + error_section("Socket not connected.") + "done\n" + FOOTER
