@@ -126,7 +126,6 @@ int StartCLIPS() {
     startEngine();
     registerLogRouter();
   }
-  MailInitialize();
   runRequest();
   if (!environmentHas("NOMAPI") && !environmentHas("NOCMC")) MailUnload();
   if (earlierBuild) engine::deleteRouter("trace");

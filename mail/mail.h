@@ -7,9 +7,8 @@
 
 #include "base/rows.h"
 
-// Called by the request driver: before the request, and after it unless NOMAPI
-// or NOCMC is set.
-void MailInitialize();
+// Called by the request driver after the request unless NOMAPI or NOCMC is set:
+// gives back the request's load of the provider, if a mail function made one.
 void MailUnload();
 
 // Rule-callable functions.

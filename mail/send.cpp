@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/base.h"
+#include "mail/layer.h"
 #include "mail/mail.h"
 #include "mail/state.h"
 #include "page/page.h"
@@ -12,11 +13,13 @@ MailState mailState;
 
 void MailState::reset() {
   if (hMapiLibrary) mapi::freeLibrary(hMapiLibrary);
-  void *preloaded = hMapiPreload;
   *this = MailState();
-  hMapiPreload = preloaded;
 }
 
+namespace {
+
+// The request's load of the provider, with the four entry points that SendMail
+// and ReceiveMail call.
 void MailInitialize() {
   MailState &mail = mailState;
   mail.hMapiLibrary = mapi::loadLibrary(mapi::providerName);
@@ -33,8 +36,25 @@ void MailInitialize() {
   }
 }
 
-// The entry points stay as they are: the wrapper's load and the preload keep the
-// provider in the process, so they stay valid.
+}  // namespace
+
+// The provider is opened when a mail function first needs it, not at process
+// start, so that a request without mail never loads it: the wrapper's load with
+// its entry points, then the request's own. The same results and texts follow
+// as from a load at start, the log line of a provider that cannot be used
+// included, which is then written at the first mail call.
+int openMail() {
+  MailState &mail = mailState;
+  if (!mail.providerOpened) {
+    mail.providerOpened = true;
+    theMapiLayer.Load();
+    MailInitialize();
+  }
+  return mail.mailInitialized;
+}
+
+// The entry points stay as they are: the wrapper's load keeps the provider in
+// the process, so they stay valid.
 void MailUnload() {
   mapi::freeLibrary(mailState.hMapiLibrary);
   mailState.hMapiLibrary = nullptr;
@@ -75,7 +95,7 @@ int SendMail() {
     return 0;
   }
   MailState &mail = mailState;
-  if (!mail.mailInitialized || !mail.lpfnMAPILogon || !mail.lpfnMAPISendMail || !mail.lpfnMAPILogoff) {
+  if (!openMail() || !mail.lpfnMAPILogon || !mail.lpfnMAPISendMail || !mail.lpfnMAPILogoff) {
     err_msg("SendMail: no access to email is possible - server incorrectly configured");
     return 0;
   }
@@ -140,7 +160,7 @@ int ReceiveMail() {
     return 0;
   }
   MailState &mail = mailState;
-  if (!mail.mailInitialized || !mail.lpfnMAPILogon || !mail.lpfnMAPILogoff) {
+  if (!openMail() || !mail.lpfnMAPILogon || !mail.lpfnMAPILogoff) {
     err_msg("ReceiveMail: no access to email is possible - server incorrectly configured");
     return 0;
   }
