@@ -126,6 +126,7 @@ int StartCLIPS() {
     startEngine();
     registerLogRouter();
   }
+  MailInitialize();
   runRequest();
   if (!environmentHas("NOMAPI") && !environmentHas("NOCMC")) MailUnload();
   if (earlierBuild) engine::deleteRouter("trace");

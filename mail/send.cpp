@@ -20,7 +20,7 @@ namespace {
 
 // The request's load of the provider, with the four entry points that SendMail
 // and ReceiveMail call.
-void MailInitialize() {
+void loadRequestEntryPoints() {
   MailState &mail = mailState;
   mail.hMapiLibrary = mapi::loadLibrary(mapi::providerName);
   mail.lpfnMAPILogon = reinterpret_cast<LPMAPILOGON>(mapi::procAddress(mail.hMapiLibrary, "MAPILogon"));
@@ -38,17 +38,24 @@ void MailInitialize() {
 
 }  // namespace
 
-// The provider is opened when a mail function first needs it, not at process
-// start, so that a request without mail never loads it: the wrapper's load with
-// its entry points, then the request's own. The same results and texts follow
-// as from a load at start, the log line of a provider that cannot be used
-// included, which is then written at the first mail call.
+// At the start of the request the provider's file is only looked for: without
+// it mail cannot be used, and the log says so then, as a load at the start
+// would. The provider itself is opened when a mail function first needs it.
+void MailInitialize() {
+  if (mapi::libraryPresent(mapi::providerName)) return;
+  mailState.providerOpened = true;
+  wr_log("EMail-handling cannot be initialized");
+}
+
+// The wrapper's load with its entry points, then the request's own, so that a
+// request without mail never loads the provider; the results and texts are
+// those of a load at the start.
 int openMail() {
   MailState &mail = mailState;
   if (!mail.providerOpened) {
     mail.providerOpened = true;
     theMapiLayer.Load();
-    MailInitialize();
+    loadRequestEntryPoints();
   }
   return mail.mailInitialized;
 }

@@ -7,11 +7,12 @@
 
 // The mail state of the process.
 struct MailState {
-  // Whether the provider was opened for this request (openMail).
+  // Whether the provider was opened for this request (openMail), or found
+  // missing at its start (MailInitialize).
   bool providerOpened = false;
   // 1 while mail can be used: set by the wrapper's load when it found every
-  // entry point, set or cleared by MailInitialize, cleared when the wrapper
-  // goes.
+  // entry point, set or cleared by the request's load (openMail), cleared when
+  // the wrapper goes.
   int mailInitialized = 0;
   // MailInitialize's load of the provider and the entry points SendMail and
   // ReceiveMail call through.
