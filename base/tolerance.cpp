@@ -4,8 +4,6 @@
 #include "base/base.h"
 
 #if !KESTRELON_EARLIER
-#include <dlfcn.h>
-
 #include <cstring>
 
 extern "C" {
@@ -25,17 +23,21 @@ void ReportErrors() {
 }
 
 #if !KESTRELON_EARLIER
-// The engine functions that the switch changes. These definitions replace the
-// engine library's own for every caller inside the library too, since the
-// library calls them through its procedure linkage table; the library's
-// originals are reached with dlsym(RTLD_NEXT). While the switch is off they
-// behave as the engine's own.
-namespace {
-
-template <typename Function>
-Function original(const char *name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+// The engine functions that the switch changes. The engine is linked from a copy
+// of its archive in which these are weak, so that these definitions replace the
+// engine's own for every caller inside the engine too; where a replacement calls
+// on to the engine's own, the copy keeps the original under the name
+// kestrelonEngine_NAME (the build's CMakeLists.txt). While the switch is off
+// they behave as the engine's own.
+extern "C" {
+void kestrelonEngine_LocalVariableErrorMessage(void *theEnv, const char *byWhat);
+struct fact *kestrelonEngine_StringToFact(void *theEnv, const char *text);
+void *kestrelonEngine_EnvAssertString(void *theEnv, const char *text);
+void kestrelonEngine_EvaluateProcActions(void *theEnv, struct defmodule *theModule, EXPRESSION *actions,
+                                         int localCount, DATA_OBJECT *result, void (*reporter)(void *));
 }
+
+namespace {
 
 // Set while the engine's fact parser reports local variables in a fact text:
 // under tolerance that report sets no evaluation error.
@@ -65,14 +67,12 @@ void SetHaltExecution(void *theEnv, int value) {
 }
 
 void LocalVariableErrorMessage(void *theEnv, const char *byWhat) {
-  static auto engineOwn = original<void (*)(void *, const char *)>("LocalVariableErrorMessage");
-  engineOwn(theEnv, byWhat);
+  kestrelonEngine_LocalVariableErrorMessage(theEnv, byWhat);
   reportingLocalVariables = std::strcmp(byWhat, "the assert-string function") == 0;
 }
 
 struct fact *StringToFact(void *theEnv, const char *text) {
-  static auto engineOwn = original<struct fact *(*)(void *, const char *)>("StringToFact");
-  struct fact *parsed = engineOwn(theEnv, text);
+  struct fact *parsed = kestrelonEngine_StringToFact(theEnv, text);
   reportingLocalVariables = false;
   factTextRefused = parsed == nullptr;
   return parsed;
@@ -82,10 +82,10 @@ struct fact *StringToFact(void *theEnv, const char *text) {
 // which adds nothing unless the rules have retracted it. Both go through the
 // engine's own function, which parses with the StringToFact above.
 void *EnvAssertString(void *theEnv, const char *text) {
-  static auto engineOwn = original<void *(*)(void *, const char *)>("EnvAssertString");
   factTextRefused = false;
-  void *asserted = engineOwn(theEnv, text);
-  if (!asserted && factTextRefused && baseState.tolerateErrors) asserted = engineOwn(theEnv, "(initial-fact)");
+  void *asserted = kestrelonEngine_EnvAssertString(theEnv, text);
+  if (!asserted && factTextRefused && baseState.tolerateErrors)
+    asserted = kestrelonEngine_EnvAssertString(theEnv, "(initial-fact)");
   return asserted;
 }
 
@@ -93,10 +93,8 @@ void *EnvAssertString(void *theEnv, const char *text) {
 // locals are released and the caller's restored either way.
 void EvaluateProcActions(void *theEnv, struct defmodule *theModule, EXPRESSION *actions, int localCount,
                          DATA_OBJECT *result, void (*reporter)(void *)) {
-  static auto engineOwn =
-      original<void (*)(void *, struct defmodule *, EXPRESSION *, int, DATA_OBJECT *, void (*)(void *))>(
-          "EvaluateProcActions");
-  engineOwn(theEnv, theModule, actions, localCount, result, baseState.tolerateErrors ? nullptr : reporter);
+  kestrelonEngine_EvaluateProcActions(theEnv, theModule, actions, localCount, result,
+                                      baseState.tolerateErrors ? nullptr : reporter);
 }
 
 }  // extern "C"

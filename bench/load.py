@@ -17,11 +17,16 @@ many concurrent connections; a body makes each request a form POST. It raises
 LoadError when a request fails or is answered other than 2xx. measure(...), with
 the same arguments, gives the rate with the requests wrk completed and the
 requests it sent (those still unanswered when the time was up included), for a
-benchmark that counts what the requests stored. compare(site, paths) runs the
-paths (a path, or a pair of path and POST body) in turns, several rounds, so
-that the machine's other work falls on each alike, and gives each path's median
-rate; given a dict as counts, it adds up there each path's completed and sent
-requests.
+benchmark that counts what the requests stored; given a text as count, it also
+counts the answers whose body holds that text. compare(site, paths) runs the
+paths (a path, or a pair of path and POST body) in turns, 11 rounds by default,
+so that the machine's other work falls on each alike, and gives each path's
+rates, one a round; before_turn, when given, is called with a path's name ahead
+of each of its turns, and after_turn with the name and the turn's measure.
+ratios(rates, over, under) gives the median of the rounds' ratios of one path's
+rate to another's, with the least and the greatest: rates vary from one round
+to the next on a busy machine, and a ratio within one round compares the two
+under the same load.
 """
 
 import os
@@ -96,9 +101,10 @@ class Site:
             self.work = None
 
 
-def measure(url, clients=32, seconds=3, body=None, content_type="application/x-www-form-urlencoded"):
+def measure(url, clients=32, seconds=3, body=None, content_type="application/x-www-form-urlencoded", count=None):
     """wrk's rate, with the requests it completed and the requests it sent
-    (those still unanswered when the time was up included)."""
+    (those still unanswered when the time was up included), and with count the
+    answers whose body holds that text."""
     with tempfile.TemporaryDirectory() as work:
         script = os.path.join(work, "count.lua")
         with open(script, "w") as f:
@@ -106,6 +112,8 @@ def measure(url, clients=32, seconds=3, body=None, content_type="application/x-w
                 f.write('wrk.method = "POST"\nwrk.body = %s\nwrk.headers["Content-Type"] = %s\n'
                         % (lua_text(body), lua_text(content_type)))
             f.write(COUNT_SENT)
+            if count is not None:
+                f.write(COUNT_FOUND % lua_text(count))
         command = ["wrk", "-s", script, "-t", str(min(clients, 4)), "-c", str(clients), "-d", "%ds" % seconds,
                    "--timeout", "30s", url]
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -117,7 +125,10 @@ def measure(url, clients=32, seconds=3, body=None, content_type="application/x-w
         raise LoadError("wrk failed:\n" + out)
     if re.search(r"Non-2xx or 3xx responses|Socket errors", out):
         raise LoadError("requests failed:\n" + out)
-    return {"rate": float(found.group(1)), "completed": int(completed.group(1)), "sent": int(sent.group(1))}
+    result = {"rate": float(found.group(1)), "completed": int(completed.group(1)), "sent": int(sent.group(1))}
+    if count is not None:
+        result["found"] = int(re.search(r"^found (\d+)$", out, re.M).group(1))
+    return result
 
 
 # Each wrk thread counts the requests it sends; the total is printed at the end.
@@ -133,6 +144,22 @@ function done(summary, latency, requests)
 end
 """
 
+# Each wrk thread counts the answers whose body holds the text; the total is
+# printed at the end. The body is read only when a response function exists.
+COUNT_FOUND = """
+function init(args) sent = 0 found = 0 end
+function response(status, headers, body)
+  if body and body:find(%s, 1, true) then found = found + 1 end
+end
+local report = done
+function done(summary, latency, requests)
+  report(summary, latency, requests)
+  local total = 0
+  for _, thread in ipairs(threads) do total = total + thread:get("found") end
+  io.write("found " .. total .. "\\n")
+end
+"""
+
 
 def rate(url, clients=32, seconds=3, body=None, content_type="application/x-www-form-urlencoded"):
     return measure(url, clients, seconds, body, content_type)["rate"]
@@ -142,15 +169,20 @@ def lua_text(text):
     return '"' + "".join(c if c.isalnum() or c in " =&_.-%/+" else "\\%03d" % ord(c) for c in text) + '"'
 
 
-def compare(site, paths, rounds=3, clients=32, seconds=3, counts=None):
+def compare(site, paths, rounds=11, clients=32, seconds=3, before_turn=None, after_turn=None):
     rates = {name: [] for name in paths}
     for _ in range(rounds):
         for name, path in paths.items():
             path, body = path if isinstance(path, tuple) else (path, None)
+            if before_turn:
+                before_turn(name)
             run = measure(site.url(path), clients=clients, seconds=seconds, body=body)
             rates[name].append(run["rate"])
-            if counts is not None:
-                total = counts.setdefault(name, {"completed": 0, "sent": 0})
-                total["completed"] += run["completed"]
-                total["sent"] += run["sent"]
-    return {name: statistics.median(values) for name, values in rates.items()}
+            if after_turn:
+                after_turn(name, run)
+    return rates
+
+
+def ratios(rates, over, under):
+    each = [a / b for a, b in zip(rates[over], rates[under])]
+    return statistics.median(each), min(each), max(each)

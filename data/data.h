@@ -12,6 +12,10 @@
 // when the program ends.
 void DAOInitialize();
 void DAOShutdown();
+// Closes every table, ODBC connection and DAO database still open, in that
+// order, and forgets their handles (data/handles.cpp): the end of the program,
+// after DAOShutdown.
+void closeDataHandles();
 
 // Database handles (data/handles.cpp).
 int DatabaseOpen();

@@ -79,6 +79,8 @@ void DAOShutdown() {
   if (dataState.daoStarted) AfxDaoTerm();
 }
 
+void closeDataHandles() { dataState.reset(); }
+
 namespace {
 
 // A database that fails to open still takes its entry and its handle.

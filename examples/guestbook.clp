@@ -3,8 +3,10 @@
 ; as SQL text literals made by sql-text, which doubles every single quote, so
 ; no value can end the literal or add to the statement; lengths are checked
 ; first. A request stores at most one entry, however many fields it brings, and
-; thanks the visitor only when the entry was stored. The listing writes every
-; stored text through Print, which escapes it.
+; thanks the visitor only when the entry was stored. The listing shows the
+; newest 20 entries, with a link to the older ones, and writes every stored text
+; through Print, which escapes it. When the database cannot be opened, its error
+; page is the whole answer.
 
 ; A text as an SQL string literal: between single quotes, each of its own
 ; single quotes doubled. The engine's string functions count a byte of 0x80 to
@@ -27,7 +29,8 @@
 (defrule open-book
   (declare (salience 40))
   =>
-  (OpenDatabase "DAO" "guestbook.db"))
+  (OpenDatabase "DAO" "guestbook.db")
+  (if (= (IsDatabaseOpen 0) 0) then (halt)))
 
 ; Several visitor or message fields still make one entry: the first pair taken
 ; marks the request as signed, which ends the other pairs' chances. A refused
@@ -54,12 +57,34 @@
                     (sql-text ?message) ")"))
   (DAOAssertSQL 0 "SELECT Id FROM Entries WHERE Id = last_insert_rowid()" added))
 
+; The field before asks for the entries older than that Id; only a whole number
+; reaches the statement, written bare, and the first such field is taken. Without
+; one the newest entries are listed.
+(defrule older-entries
+  (declare (salience 25))
+  (before ?before)
+  (not (listed-below ?))
+  =>
+  (bind ?id (string-to-field ?before))
+  (if (integerp ?id) then (assert (listed-below (str-cat " WHERE Id < " ?id)))))
+
+(defrule newest-entries
+  (declare (salience 24))
+  (not (listed-below ?))
+  =>
+  (assert (listed-below "")))
+
+; A page of 20 entries, and the Id of the newest entry older than those, when
+; there is one, for the link to the next page: (record older id).
 (defrule page
   (declare (salience 20))
+  (listed-below ?where)
   =>
   (Title "Guest book")
   (h1 "Guest book")
-  (AssertTable 0 "SELECT Id, Visitor, Message FROM Entries ORDER BY Id")
+  (AssertTable 0 (str-cat "SELECT Id, Visitor, Message FROM Entries WHERE Id IN (SELECT Id FROM Entries" ?where
+                          " ORDER BY Id DESC LIMIT 20) ORDER BY Id"))
+  (DAOAssertSQL 0 (str-cat "SELECT Id FROM Entries" ?where " ORDER BY Id DESC LIMIT 1 OFFSET 20") older)
   (BeginTable "1" "60%")
   (TitleRow "Visitor" "Message"))
 
@@ -78,6 +103,13 @@
   (declare (salience 8))
   =>
   (EndTable)
+  (P))
+
+(defrule older-link
+  (declare (salience 7))
+  (record older ?id)
+  =>
+  (Link (str-cat "/cgi-bin/kestrelon?prog_name=guestbook.clp&before=" (+ ?id 1)) "Older entries")
   (P))
 
 (defrule form

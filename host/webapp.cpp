@@ -30,9 +30,12 @@ BOOL CWebApp::InitInstance() {
   return TRUE_VALUE;
 }
 
-// The DAO shut-down: what DAO still holds is closed before the process ends.
+// The DAO shut-down: what DAO still holds is closed before the process ends,
+// and so is every other database and table the rules left open, since the
+// process ends without running the destructors that would close them.
 int CWebApp::ExitInstance() {
   DAOShutdown();
+  closeDataHandles();
   return CWinApp::ExitInstance();
 }
 

@@ -45,12 +45,6 @@ int imageArgument(int position) {
   return FindImage(name);
 }
 
-namespace {
-
-const char noGdLibrary[] = "Error: the gd image library could not be loaded.\n";
-
-}  // namespace
-
 // gd refuses a width or height of zero or below, and one whose pixels would not
 // fit in memory; the table then stays as it was, so that no entry is ever
 // without an image.
@@ -63,7 +57,6 @@ void BeginGd() {
   int height = argInt(2);
   std::string name;
   if (!argTextGiven(3, name)) return;
-  if (!loadGdLibrary()) return pagePrint(noGdLibrary);
   gdImagePtr image = gdImageCreate(width, height);
   if (!image) return pagePrintf("Error: BeginImage could not create an image of %d by %d pixels.\n", width, height);
   imageTable.add(image, name);
@@ -76,7 +69,6 @@ void EditGIF() {
     return pagePrint("Error: EditGIF should be called with the name of the GIF and image.\n");
   std::string fileName, name;
   if (!argTextGiven(1, fileName) || !argTextGiven(2, name)) return;
-  if (!loadGdLibrary()) return pagePrint(noGdLibrary);
   std::FILE *file = openForReading(fileName, "rb");
   if (!file) {
     // Two pieces with nothing between them and no line end; the earlier build

@@ -42,10 +42,6 @@ struct ImageTable {
 };
 extern ImageTable imageTable;
 
-// Opens the gd library the first time it is needed; false when it cannot be
-// loaded. Every gd call is made only after this has succeeded once.
-bool loadGdLibrary();
-
 // The table's find, under the name the image functions know it by.
 int FindImage(const std::string &name);
 

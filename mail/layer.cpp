@@ -31,48 +31,25 @@ std::string textOf(const char *pointer) { return pointer ? std::string(pointer) 
 
 }  // namespace
 
-// The wrapper is built before the application object and the preload right
-// after it, both ahead of every object of default priority.
-__attribute__((init_priority(1000))) CMapiLayer theMapiLayer;
+// The wrapper holds nothing until a mail function first needs the provider
+// (openMail), so a request without mail never loads it.
+CMapiLayer theMapiLayer;
 
-namespace {
-struct Preload {
-  Preload() { mailState.hMapiPreload = mapi::loadLibrary(mapi::providerName); }
-};
-__attribute__((init_priority(1001))) Preload preload;
-}  // namespace
-
-CMapiLayer::CMapiLayer() {
+void CMapiLayer::Load() {
+  if (library) return;
   library = mapi::loadLibrary(mapi::providerName);
   if (!library) return;
   LoadEntryPoints();
 }
 
-// The twelve entry points in their order; at the first one missing the rest stay
-// null and mail is not declared usable.
+// The entry points in their order; at the first one missing the rest stay null
+// and mail is not declared usable.
 void CMapiLayer::LoadEntryPoints() {
-  struct Slot {
-    const char *name;
-    void **pointer;
-  };
-  const Slot slots[] = {
-      {"MAPILogon", reinterpret_cast<void **>(&lpfnMAPILogon)},
-      {"MAPILogoff", reinterpret_cast<void **>(&lpfnMAPILogoff)},
-      {"MAPISendMail", reinterpret_cast<void **>(&lpfnMAPISendMail)},
-      {"MAPISendDocuments", reinterpret_cast<void **>(&lpfnMAPISendDocuments)},
-      {"MAPIFindNext", reinterpret_cast<void **>(&lpfnMAPIFindNext)},
-      {"MAPIReadMail", reinterpret_cast<void **>(&lpfnMAPIReadMail)},
-      {"MAPISaveMail", reinterpret_cast<void **>(&lpfnMAPISaveMail)},
-      {"MAPIDeleteMail", reinterpret_cast<void **>(&lpfnMAPIDeleteMail)},
-      {"MAPIFreeBuffer", reinterpret_cast<void **>(&lpfnMAPIFreeBuffer)},
-      {"MAPIAddress", reinterpret_cast<void **>(&lpfnMAPIAddress)},
-      {"MAPIDetails", reinterpret_cast<void **>(&lpfnMAPIDetails)},
-      {"MAPIResolveName", reinterpret_cast<void **>(&lpfnMAPIResolveName)},
-  };
-  for (const Slot &slot : slots) {
-    *slot.pointer = mapi::procAddress(library, slot.name);
-    if (!*slot.pointer) return;
-  }
+#define MAPI_LAYER_LOOKUP(type, name)                                       \
+  lpfn##name = reinterpret_cast<type>(mapi::procAddress(library, #name)); \
+  if (!lpfn##name) return;
+  MAPI_LAYER_ENTRY_POINTS(MAPI_LAYER_LOOKUP)
+#undef MAPI_LAYER_LOOKUP
   std::memset(messageId, 0, sizeof messageId);
   mailState.mailInitialized = 1;
 }
@@ -87,18 +64,9 @@ void CMapiLayer::Unload() {
   ReleaseMessage();
   mapi::freeLibrary(library);
   library = nullptr;
-  lpfnMAPILogon = nullptr;
-  lpfnMAPILogoff = nullptr;
-  lpfnMAPISendMail = nullptr;
-  lpfnMAPISendDocuments = nullptr;
-  lpfnMAPIFindNext = nullptr;
-  lpfnMAPIReadMail = nullptr;
-  lpfnMAPISaveMail = nullptr;
-  lpfnMAPIDeleteMail = nullptr;
-  lpfnMAPIFreeBuffer = nullptr;
-  lpfnMAPIAddress = nullptr;
-  lpfnMAPIDetails = nullptr;
-  lpfnMAPIResolveName = nullptr;
+#define MAPI_LAYER_CLEAR(type, name) lpfn##name = nullptr;
+  MAPI_LAYER_ENTRY_POINTS(MAPI_LAYER_CLEAR)
+#undef MAPI_LAYER_CLEAR
   mailState.mailInitialized = 0;
 }
 

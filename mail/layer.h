@@ -7,6 +7,22 @@
 
 #include "platform/mapi/mapi.h"
 
+// The provider's entry points that the wrapper looks up, in their order: the
+// type of each and its name.
+#define MAPI_LAYER_ENTRY_POINTS(X)            \
+  X(LPMAPILOGON, MAPILogon)                   \
+  X(LPMAPILOGOFF, MAPILogoff)                 \
+  X(LPMAPISENDMAIL, MAPISendMail)             \
+  X(LPMAPISENDDOCUMENTS, MAPISendDocuments)   \
+  X(LPMAPIFINDNEXT, MAPIFindNext)             \
+  X(LPMAPIREADMAIL, MAPIReadMail)             \
+  X(LPMAPISAVEMAIL, MAPISaveMail)             \
+  X(LPMAPIDELETEMAIL, MAPIDeleteMail)         \
+  X(LPMAPIFREEBUFFER, MAPIFreeBuffer)         \
+  X(LPMAPIADDRESS, MAPIAddress)               \
+  X(LPMAPIDETAILS, MAPIDetails)               \
+  X(LPMAPIRESOLVENAME, MAPIResolveName)
+
 // The provider's wrapper: its own load of the provider, its own session, the
 // current message and the identifier of the message the mailbox is at. Each
 // operation gives 1 for success and 0 for failure unless it says otherwise, and
@@ -14,10 +30,15 @@
 // call stays in lastResult.
 class CMapiLayer {
  public:
-  CMapiLayer();
+  CMapiLayer() = default;
   ~CMapiLayer();
   CMapiLayer(const CMapiLayer &) = delete;
   CMapiLayer &operator=(const CMapiLayer &) = delete;
+
+  // Loads the provider and looks its entry points up, once: a load that is
+  // already there is kept. Mail is declared usable when every entry point is
+  // found.
+  void Load();
 
   int LogonSession(const char *ignored, const char *password, const char *profile);
   int LogoffSession();
@@ -67,18 +88,9 @@ class CMapiLayer {
   void *library = nullptr;
   LHANDLE session = 0;
 
-  LPMAPILOGON lpfnMAPILogon = nullptr;
-  LPMAPILOGOFF lpfnMAPILogoff = nullptr;
-  LPMAPISENDMAIL lpfnMAPISendMail = nullptr;
-  LPMAPISENDDOCUMENTS lpfnMAPISendDocuments = nullptr;
-  LPMAPIFINDNEXT lpfnMAPIFindNext = nullptr;
-  LPMAPIREADMAIL lpfnMAPIReadMail = nullptr;
-  LPMAPISAVEMAIL lpfnMAPISaveMail = nullptr;
-  LPMAPIDELETEMAIL lpfnMAPIDeleteMail = nullptr;
-  LPMAPIFREEBUFFER lpfnMAPIFreeBuffer = nullptr;
-  LPMAPIADDRESS lpfnMAPIAddress = nullptr;
-  LPMAPIDETAILS lpfnMAPIDetails = nullptr;
-  LPMAPIRESOLVENAME lpfnMAPIResolveName = nullptr;
+#define MAPI_LAYER_POINTER(type, name) type lpfn##name = nullptr;
+  MAPI_LAYER_ENTRY_POINTS(MAPI_LAYER_POINTER)
+#undef MAPI_LAYER_POINTER
 };
 
 extern CMapiLayer theMapiLayer;

@@ -10,7 +10,7 @@ int Logon() {
   if (!countIs(engine::Count::exactly, 2)) return 1;
   argText(1);
   argText(2);
-  if (!mailState.mailInitialized) {
+  if (!openMail()) {
     err_msg("Logon: no access to email is possible - server incorrectly configured");
     return 0;
   }

@@ -7,8 +7,9 @@
 
 #include "base/rows.h"
 
-// Called by the request driver: before the request, and after it unless NOMAPI
-// or NOCMC is set.
+// Called by the request driver: before the request, which looks for the
+// provider (mail/send.cpp), and after it unless NOMAPI or NOCMC is set, which
+// gives back the request's load of the provider, if a mail function made one.
 void MailInitialize();
 void MailUnload();
 

@@ -13,7 +13,7 @@
 int ReadMail() {
   int unreadOnly = optionalInteger(1, 0);
   int suppressAttachments = optionalInteger(2, 0);
-  if (!mailState.mailInitialized) {
+  if (!openMail()) {
     err_msg("ReadMail: no access to email is possible - server incorrectly configured");
     return 0;
   }

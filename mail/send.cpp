@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/base.h"
+#include "mail/layer.h"
 #include "mail/mail.h"
 #include "mail/state.h"
 #include "page/page.h"
@@ -12,12 +13,14 @@ MailState mailState;
 
 void MailState::reset() {
   if (hMapiLibrary) mapi::freeLibrary(hMapiLibrary);
-  void *preloaded = hMapiPreload;
   *this = MailState();
-  hMapiPreload = preloaded;
 }
 
-void MailInitialize() {
+namespace {
+
+// The request's load of the provider, with the four entry points that SendMail
+// and ReceiveMail call.
+void loadRequestEntryPoints() {
   MailState &mail = mailState;
   mail.hMapiLibrary = mapi::loadLibrary(mapi::providerName);
   mail.lpfnMAPILogon = reinterpret_cast<LPMAPILOGON>(mapi::procAddress(mail.hMapiLibrary, "MAPILogon"));
@@ -33,8 +36,32 @@ void MailInitialize() {
   }
 }
 
-// The entry points stay as they are: the wrapper's load and the preload keep the
-// provider in the process, so they stay valid.
+}  // namespace
+
+// At the start of the request the provider's file is only looked for: without
+// it mail cannot be used, and the log says so then, as a load at the start
+// would. The provider itself is opened when a mail function first needs it.
+void MailInitialize() {
+  if (mapi::libraryPresent(mapi::providerName)) return;
+  mailState.providerOpened = true;
+  wr_log("EMail-handling cannot be initialized");
+}
+
+// The wrapper's load with its entry points, then the request's own, so that a
+// request without mail never loads the provider; the results and texts are
+// those of a load at the start.
+int openMail() {
+  MailState &mail = mailState;
+  if (!mail.providerOpened) {
+    mail.providerOpened = true;
+    theMapiLayer.Load();
+    loadRequestEntryPoints();
+  }
+  return mail.mailInitialized;
+}
+
+// The entry points stay as they are: the wrapper's load keeps the provider in
+// the process, so they stay valid.
 void MailUnload() {
   mapi::freeLibrary(mailState.hMapiLibrary);
   mailState.hMapiLibrary = nullptr;
@@ -75,7 +102,7 @@ int SendMail() {
     return 0;
   }
   MailState &mail = mailState;
-  if (!mail.mailInitialized || !mail.lpfnMAPILogon || !mail.lpfnMAPISendMail || !mail.lpfnMAPILogoff) {
+  if (!openMail() || !mail.lpfnMAPILogon || !mail.lpfnMAPISendMail || !mail.lpfnMAPILogoff) {
     err_msg("SendMail: no access to email is possible - server incorrectly configured");
     return 0;
   }
@@ -140,7 +167,7 @@ int ReceiveMail() {
     return 0;
   }
   MailState &mail = mailState;
-  if (!mail.mailInitialized || !mail.lpfnMAPILogon || !mail.lpfnMAPILogoff) {
+  if (!openMail() || !mail.lpfnMAPILogon || !mail.lpfnMAPILogoff) {
     err_msg("ReceiveMail: no access to email is possible - server incorrectly configured");
     return 0;
   }

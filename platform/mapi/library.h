@@ -13,6 +13,10 @@ constexpr const char *providerName = "MAPI32.DLL";
 // cannot be loaded. Each load must be freed on its own.
 void *loadLibrary(const char *name);
 
+// Whether a file of that name that can be read is there beside the program,
+// without loading it.
+bool libraryPresent(const char *name);
+
 // The address of an entry point of a loaded module, null when it has none.
 void *procAddress(void *library, const char *entryPoint);
 

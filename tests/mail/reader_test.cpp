@@ -106,6 +106,7 @@ void makeMailbox(const std::string &calls) {
 #endif
   engine::load("r.clp");
   engine::reset();
+  ASSERT_EQ(openMail(), 1);
 }
 
 // The facts after the initial fact, as the engine prints them (strings without
@@ -234,6 +235,8 @@ int logonReports() {
 int logonWithoutMail() {
   makeMailbox("(assert (results (Logon p w)))");
   mailState.reset();
+  // As after an open that found no usable provider.
+  mailState.providerOpened = true;
   engine::run(-1);
   CHECK(mailFacts() == std::vector<std::string>{"(results 0)"});
   std::string log = readFile(folder + "/KESTRELON.LOG");

@@ -10,10 +10,7 @@ namespace {
 
 class ImageTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(loadGdLibrary());
-    imageTable.reset();
-  }
+  void SetUp() override { imageTable.reset(); }
   void TearDown() override { imageTable.reset(); }
 
   static gdImagePtr newImage() { return gdImageCreate(2, 2); }

@@ -1,7 +1,10 @@
 """The request driver: control fields, loading, the request facts in their order, the run."""
 
+import sqlite3
+
 from cgicase import (FOOTER, GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, both, error_section,
                      facts_listing, page)
+from dbfixture import sqlite_file
 from enginetext import special_relation, syntax_error
 
 RULES = {"rules.clp": SHOW_FACTS}
@@ -29,6 +32,42 @@ GET_ENV = ['(REQUEST_METHOD "GET")']
 
 def q(query):
     return ['(REQUEST_METHOD "GET")', '(QUERY_STRING "%s")' % query]
+
+
+# Rules that write a file of their own and rows of a database in WAL mode, leave
+# a table of it open, and close none of them.
+WRITTEN_ROWS = 300
+ROWS_SCHEMA = "PRAGMA journal_mode = WAL; CREATE TABLE Rows (N INTEGER);"
+WRITES_LEFT_OPEN = """(defrule w
+  =>
+  (open "notes.txt" notes "w")
+  (loop-for-count (?i 1 2000) do (printout notes "note " ?i crlf))
+  (OpenDatabase "DAO" "rows.db")
+  (loop-for-count (?i 1 %d) do (DoSQL 0 (str-cat "INSERT INTO Rows (N) VALUES (" ?i ")")))
+  (OpenTable "Rows" 0)
+  (printout wclips "wrote" crlf))
+""" % WRITTEN_ROWS
+OWN_LOG_LEFT_OPEN = """(defrule l
+  =>
+  (StartLog "rules.txt")
+  (loop-for-count (?i 1 500) do (printout log "entry " ?i crlf))
+  (printout wclips "logged" crlf))
+"""
+NOTES = "".join("note %d\n" % i for i in range(1, 2001))
+
+
+def rows_stored(count):
+    def check(path):
+        connection = sqlite3.connect(path)
+        try:
+            whole = connection.execute("PRAGMA integrity_check").fetchone()[0]
+            got = [row[0] for row in connection.execute("SELECT N FROM Rows ORDER BY rowid")]
+        finally:
+            connection.close()
+        if whole != "ok":
+            return "integrity check: %s" % whole
+        return None if got == list(range(1, count + 1)) else "Rows holds %d rows" % len(got)
+    return check
 
 
 CASES = [
@@ -193,4 +232,11 @@ CASES = [
     Case("earlier build: a log_file that is not a .log file is not honoured",
          GET("x=1&log_file=r.clp"), RAN, builds="earlier",
          files={"r.clp": RAN["r.clp"]}, log=NO_PROGRAM_LOG),
+    Case("at the end every file and database the rules left open is written whole and closed",
+         GET("prog_name=w.clp"), {"w.clp": WRITES_LEFT_OPEN, "rows.db": sqlite_file(ROWS_SCHEMA)},
+         stdout=page("wrote\n"), files={"notes.txt": NOTES, "rows.db": rows_stored(WRITTEN_ROWS),
+                                          "rows.db-wal": None, "rows.db-journal": None}),
+    Case("earlier build: at the end the rules' own log holds every line written to it",
+         GET("prog_name=l.clp"), {"l.clp": OWN_LOG_LEFT_OPEN}, builds="earlier", stdout=page("logged\n"),
+         files={"rules.txt": "".join("entry %d\n" % i for i in range(1, 501))}),
 ]

@@ -98,6 +98,61 @@ CASES = round_trips() + [
          stdout_re=page_has(ERROR_PAGE, "the book is closed", absent=(THANKS,))),
 ]
 
+# A book of 45 entries after the two signed ones: Ids 1 and 2, then v0 to v44 as
+# Ids 3 to 47. A page lists 20, the newest first.
+LONG_BOOK = {"guestbook.clp": example("guestbook.clp"), "guestbook.db": sqlite_file(
+    example("guestbook.sql") + "INSERT INTO Entries (Visitor, Message) VALUES "
+    + ", ".join("('v%d', 'm%d')" % (i, i) for i in range(45)) + ";")}
+
+
+MESSAGES = {"Ada": "First!", "Brian": "It's a &quot;fine&quot; book."}
+
+
+def book_page(visitors, older):
+    """The listing of these visitors in this order, then the link to the page of
+    entries below the Id older, or no link."""
+    rows = "".join("<tr>\n<td>\n%s</td><td>\n%s</td></tr>" % (v, MESSAGES.get(v, "m" + v[1:])) for v in visitors)
+    listing = re.escape("<tr><th>Visitor</th><th>Message</th></tr>" + rows + "</table><p>")
+    if older:
+        listing += re.escape('<a href="/cgi-bin/kestrelon?prog_name=guestbook.clp&before=%d">Older entries</a>'
+                             % older)
+    return page_has(absent=(ERROR_PAGE,) if older else (ERROR_PAGE, "Older entries")) + ".*" + listing
+
+
+def in_wal_mode(path):
+    connection = sqlite3.connect(path)
+    try:
+        mode = connection.execute("PRAGMA journal_mode").fetchone()[0]
+    finally:
+        connection.close()
+    return None if mode == "wal" else "journal mode %s" % mode
+
+
+NEWEST = ["v%d" % i for i in range(44, 24, -1)]
+NEXT = ["v%d" % i for i in range(24, 4, -1)]
+OLDEST = ["v%d" % i for i in range(4, -1, -1)] + ["Brian", "Ada"]
+
+CASES += [
+    Case("the guest book example lists the newest 20 entries, newest first, with a link to the older ones",
+         GET("prog_name=guestbook.clp"), LONG_BOOK, stdout_re=book_page(NEWEST, 28)),
+    Case("the guest book example lists the 20 entries before the one its link names",
+         GET("prog_name=guestbook.clp&before=28"), LONG_BOOK, stdout_re=book_page(NEXT, 8)),
+    Case("the guest book example's last page has no link to older entries",
+         GET("prog_name=guestbook.clp&before=8"), LONG_BOOK, stdout_re=book_page(OLDEST, None)),
+    Case("the guest book example takes a before that is no number for the newest entries",
+         GET("prog_name=guestbook.clp&before=" + quote_from_bytes(b"x' OR 1=1")), LONG_BOOK,
+         stdout_re=book_page(NEWEST, 28)),
+    Case("the guest book example takes only the number that a before begins with",
+         GET("prog_name=guestbook.clp&before=" + quote_from_bytes(b"3) OR (1=1")), LONG_BOOK,
+         stdout_re=book_page(["Brian", "Ada"], None)),
+    Case("the guest book example answers a missing database with one error page",
+         sign("Ada", "Hi"), {"guestbook.clp": example("guestbook.clp")},
+         stdout_re=page_has("does not exist", absent=(THANKS, "<TITLE>Guest book"), counts={"<H2> Kestrelon Error": 1})),
+    Case("the guest book example's database is in WAL mode, and so is the shop's",
+         sign("Ada", "Hi"), dict(GUESTBOOK, **{"shop.db": sqlite_file(example("shop.sql"))}),
+         stdout_re=page_has(THANKS), files={"guestbook.db": in_wal_mode, "shop.db": in_wal_mode}),
+]
+
 
 def twice(program, *names):
     """A request to an example that sends each of these fields twice (the
