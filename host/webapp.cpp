@@ -7,6 +7,7 @@
 
 #include "data/data.h"
 #include "host/driver.h"
+#include "host/request.h"
 
 CWebApp theApp;
 
@@ -31,11 +32,13 @@ BOOL CWebApp::InitInstance() {
 }
 
 // The DAO shut-down: what DAO still holds is closed before the process ends,
-// and so is every other database and table the rules left open, since the
-// process ends without running the destructors that would close them.
+// and so is every other database and table the rules left open, and the rules'
+// own log with a line they left without its end, since the process ends
+// without running the destructors and exit handlers that would close them.
 int CWebApp::ExitInstance() {
   DAOShutdown();
   closeDataHandles();
+  closeStartLog();
   return CWinApp::ExitInstance();
 }
 
