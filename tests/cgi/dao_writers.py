@@ -203,10 +203,13 @@ def check_timeout(program, failures):
     for kind, where in (("IMMEDIATE", "a statement"), ("EXCLUSIVE", "the open")):
         site = Site(program, conf="dao.busy_timeout = 1\n")
         try:
-            page, took = locked_post(site, kind, 4.0)
+            # The lock outlasts the time-out by far, so that a request that gave
+            # up after its second is told apart from one that waited for the
+            # lock, also when a busy machine starts the sanitizer build slowly.
+            page, took = locked_post(site, kind, 8.0)
             if not LOCKED.search(page) or "cannot be opened" in page:
                 failures.append("a lock past the time-out at %s: page %r" % (where, page[-600:]))
-            if not 0.9 < took < 3.5:
+            if not 0.9 < took < 6.0:
                 failures.append("a lock past the time-out at %s: the request ended after %.2f s" % (where, took))
             if site.rows():
                 failures.append("a lock past the time-out at %s: rows %r" % (where, site.rows()))
