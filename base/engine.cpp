@@ -365,10 +365,14 @@ std::string factRelation(void *fact) {
   return ValueToString(theFact->whichDeftemplate->header.name);
 }
 
+namespace {
+
 bool factIsTemplate(void *fact) {
   struct fact *theFact = static_cast<struct fact *>(fact);
   return !theFact->whichDeftemplate->implied;
 }
+
+}  // namespace
 
 void retract(void *fact) { EnvRetract(theEnvironment, fact); }
 

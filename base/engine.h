@@ -81,7 +81,6 @@ void *makeInstance(const char *instanceText);
 void *nextFact(void *fact);
 std::string factText(void *fact);
 std::string factRelation(void *fact);
-bool factIsTemplate(void *fact);
 void retract(void *fact);
 
 // The engine's evaluation-error and halt flags.

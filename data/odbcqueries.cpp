@@ -7,7 +7,6 @@
 
 #include "data/data.h"
 #include "data/odbcqueries.h"
-#include "data/rowfacts.h"
 #include "data/varrecordset.h"
 #include "base/base.h"
 #include "platform/app/app.h"
