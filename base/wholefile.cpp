@@ -1,6 +1,7 @@
 // Files written whole: to a temporary beside the file, renamed over it at the end.
 #include "base/wholefile.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,8 +36,12 @@ bool isTemporaryOf(const char *entry, const std::string &prefix) {
          std::strcmp(entry + length - ending, temporaryEnding) == 0;
 }
 
+bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // Removes the temporaries of this file that no process holds: each writer holds
 // the lock of its own from the moment it made it until it is renamed or removed.
+// Only regular files are opened, and never so that the open waits: an entry of
+// a temporary's name that is a FIFO, a device or a link is left as it is.
 void removeStaleTemporaries(const std::string &folder, const std::string &base) {
   DIR *listing = opendir(folder.empty() ? "." : folder.c_str());
   if (!listing) return;
@@ -44,13 +49,15 @@ void removeStaleTemporaries(const std::string &folder, const std::string &base) 
   while (dirent *entry = readdir(listing)) {
     if (!isTemporaryOf(entry->d_name, prefix)) continue;
     std::string path = folder + entry->d_name;
-    int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat named;
+    if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
+    int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) continue;
-    struct stat held, named;
+    struct stat held;
     // Removed only while it is still the file of that name: a writer that just
     // finished has renamed it into its file's place.
-    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &held) == 0 &&
-        lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+    if (fstat(descriptor, &held) == 0 && S_ISREG(held.st_mode) && flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &named) == 0 && sameFile(held, named))
       unlink(path.c_str());
     close(descriptor);
   }
@@ -64,74 +71,91 @@ bool isDanglingLink(const std::string &name) {
   return lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
 }
 
+// A temporary that could not be made because the folder may not be written: the
+// one case in which the file is written in place instead.
+bool folderRefusesFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 }  // namespace
 
 WholeFile::WholeFile(const std::string &name) : target_(name) {
   struct stat old;
   bool exists = stat(name.c_str(), &old) == 0;
+  bool throughTemporary = exists ? S_ISREG(old.st_mode) : !isDanglingLink(name);
   if (exists && S_ISREG(old.st_mode)) {
+    // A file the process may not write is refused, as a plain open for writing
+    // refuses it. A file of more than one name, or of another owner, is written
+    // in place, so that its other names and its owner stay as such an open
+    // leaves them.
+    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return;
+    if (old.st_nlink > 1 || old.st_uid != geteuid()) throughTemporary = false;
     if (char *resolved = realpath(name.c_str(), nullptr)) {
       target_ = resolved;
       std::free(resolved);
     }
   }
-  if (exists ? S_ISREG(old.st_mode) : !isDanglingLink(name)) {
+  if (throughTemporary) {
     size_t cut = target_.rfind('/') + 1;
     std::string folder = target_.substr(0, cut), base = target_.substr(cut);
     removeStaleTemporaries(folder, base);
     openTemporary(folder, base, exists ? old.st_mode & 07777 : createdMode());
+    if (stream_ || !folderRefusesFiles(errno)) return;
   }
-  if (!stream_) stream_ = std::fopen(name.c_str(), "wb");
+  stream_ = std::fopen(name.c_str(), "wb");
 }
 
 WholeFile::~WholeFile() { discard(); }
 
-// A remover may have taken a new temporary for a stale one in the moment
-// before its lock was held: one that is gone by then is made again.
+// One descriptor serves for writing and for the lock, so a save needs no more
+// than a plain open for writing does. A remover may have taken a new temporary
+// for a stale one in the moment before its lock was held: one that is gone by
+// then is made again. errno tells why none was made.
 void WholeFile::openTemporary(const std::string &folder, const std::string &base, unsigned mode) {
-  for (int attempt = 0; attempt < 2 && lock_ < 0; ++attempt) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
     std::string name = folder + temporaryPrefix(base) + std::string(uniquePart, 'X') + temporaryEnding;
     int descriptor = mkostemps(&name[0], sizeof temporaryEnding - 1, O_CLOEXEC);
     if (descriptor < 0) return;
     struct stat made;
-    if (flock(descriptor, LOCK_EX) != 0 || fstat(descriptor, &made) != 0 || made.st_nlink == 0) {
+    bool held = flock(descriptor, LOCK_EX) == 0 && fstat(descriptor, &made) == 0;
+    if (held && made.st_nlink == 0) {
       close(descriptor);
+      errno = ENOENT;
       continue;
     }
-    fchmod(descriptor, mode);
-    int writing = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    stream_ = writing < 0 ? nullptr : fdopen(writing, "wb");
-    if (!stream_) {
-      if (writing >= 0) close(writing);
-      unlink(name.c_str());
-      close(descriptor);
-      return;
+    if (held) {
+      fchmod(descriptor, mode);
+      stream_ = fdopen(descriptor, "wb");
+      if (stream_) {
+        temporary_ = name;
+        return;
+      }
     }
-    lock_ = descriptor;
-    temporary_ = name;
+    int error = errno;
+    unlink(name.c_str());
+    close(descriptor);
+    errno = error;
+    return;
   }
 }
 
+// The temporary is renamed while its stream, and so its lock, is still open:
+// every byte has reached it by then, and no remover can take it for a stale one.
+// (A failure that a file system reports only when the file is closed then comes
+// after the rename, and is reported as notWritten all the same.)
 WholeFile::Finished WholeFile::finish() {
   if (!stream_) return Finished::notWritten;
-  bool failed = std::ferror(stream_) != 0;
-  if (std::fclose(stream_) != 0) failed = true;
-  stream_ = nullptr;
-  if (failed) {
-    discard();
-    return Finished::notWritten;
-  }
-  bool replaced = temporary_.empty() || rename(temporary_.c_str(), target_.c_str()) == 0;
-  if (replaced) temporary_.clear();
-  discard();
+  bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+  bool replaced = !written || temporary_.empty() || rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (written && replaced) temporary_.clear();
+  if (!discard()) written = false;
+  if (!written) return Finished::notWritten;
   return replaced ? Finished::written : Finished::notReplaced;
 }
 
-void WholeFile::discard() {
-  if (stream_) std::fclose(stream_);
-  stream_ = nullptr;
+// A temporary is removed while it is still held, then closed.
+bool WholeFile::discard() {
   if (!temporary_.empty()) unlink(temporary_.c_str());
   temporary_.clear();
-  if (lock_ >= 0) close(lock_);
-  lock_ = -1;
+  bool closed = !stream_ || std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  return closed;
 }

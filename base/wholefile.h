@@ -11,10 +11,14 @@
 // content or the new, never a part, and a failed write leaves the old content.
 // The temporary takes the old file's mode, or the mode a plain create gives.
 //
-// A name that is a symbolic link is followed: the file it resolves to is the one
-// replaced, and the link stays. A name that is no regular file (a device, a
-// FIFO), and a file beside which no temporary can be made (a folder that is not
-// writable), are written in place, as a plain open for writing would.
+// What a plain open for writing ("wb") would do decides the rest. A file the
+// process may not write is not opened at all. A name that is a symbolic link is
+// followed: the file it resolves to is the one replaced, and the link stays. A
+// name that is no regular file (a device, a FIFO), a file of more than one name
+// or of another owner than the process (so that every name, and the owner, stay
+// the file's), and a file in a folder where no file may be made, are written in
+// place. A temporary that cannot be made for any other reason (no descriptor,
+// no room, no inode) opens nothing, and the old file stays as it was.
 //
 // Temporaries are named ".NAME.XXXXXX.tmp" ("tmp" is an ending the web server
 // configurations refuse to serve). One left by a process that was killed while
@@ -29,8 +33,8 @@ class WholeFile {
   WholeFile(const WholeFile &) = delete;
   WholeFile &operator=(const WholeFile &) = delete;
 
-  // The stream to write to, unbuffered; null when neither a temporary nor the
-  // file itself could be opened.
+  // The stream to write to; null when the file cannot be created (nothing has
+  // been written then).
   std::FILE *stream() const { return stream_; }
 
   // Closes the stream and puts the temporary in the file's place. notWritten
@@ -41,12 +45,11 @@ class WholeFile {
 
  private:
   void openTemporary(const std::string &folder, const std::string &base, unsigned mode);
-  void discard();
+  bool discard();
 
   std::string target_;     // the file that is replaced: the name, its link followed
   std::string temporary_;  // empty while writing in place
-  std::FILE *stream_ = nullptr;
-  int lock_ = -1;          // a second descriptor of the temporary, holding its lock
+  std::FILE *stream_ = nullptr;  // of the temporary, holding its lock, or of the file itself
 };
 
 #endif

@@ -189,7 +189,7 @@ int GetHTTP() {
 
   // The save file takes its new content when the fetch ends, however it ends
   // (with what had arrived when a time limit cut it); until then readers of the
-  // name find the old one.
+  // name find the old one, unless WholeFile writes it in place.
   std::unique_ptr<WholeFile> save;
   if (saveName != "PARSE") {
     save = std::make_unique<WholeFile>(saveName);

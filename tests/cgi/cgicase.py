@@ -1,5 +1,6 @@
 """Case rows for the CGI runner: one request in, exit status, page bytes and log out."""
 
+import os
 import re
 
 HEADER = "Content-Type: text/html\n"
@@ -80,6 +81,21 @@ class Case:
         self.after = after
         self.limits = limits or {}
         self.capabilities = capabilities
+
+
+def linked_hard_to(other):
+    """A fixture: a second name of the file other, in the same folder."""
+    return lambda path: os.link(os.path.join(os.path.dirname(path), other), path)
+
+
+def made_read_only(content):
+    """A fixture: a file that its owner may read and not write, in a folder that may be written
+    (binding only on a program without the superuser's capabilities)."""
+    def make(path):
+        with open(path, "w") as f:
+            f.write(content)
+        os.chmod(path, 0o444)
+    return make
 
 
 def for_build(value, build):

@@ -4,7 +4,7 @@ save file, the request that went out."""
 
 import time
 
-from cgicase import FOOTER, GET, HEADER, Case, facts_listing
+from cgicase import FOOTER, GET, HEADER, Case, facts_listing, linked_hard_to, made_read_only
 from enginetext import missing_function
 from peers import Lighttpd, RawHttpServer, answer, free_port, listening
 
@@ -109,7 +109,7 @@ def head(target, port=http.port):
 
 
 def fetch_case(name, args, result, fact=None, log=None, files=None, env=None, extra_facts=(),
-               stderr="", requests=None, files_in=None, before="", limits=None):
+               stderr="", requests=None, files_in=None, before="", limits=None, capabilities=True):
     """One rule prints the result of (GetWebPage args); a later rule lists the facts.
 
     log is a list of log lines; requests the request heads the HTTP server received;
@@ -122,7 +122,8 @@ def fetch_case(name, args, result, fact=None, log=None, files=None, env=None, ex
     fixtures.update(files_in or {})
     return Case(name, GET("prog_name=r.clp", **(env or {})), fixtures, stdout=stdout, builds="current",
                 log=None if log is None else "".join(line + "\n" for line in log), files=files,
-                stderr=stderr, after=http.expect_requests(*(requests or [])), limits=limits)
+                stderr=stderr, after=http.expect_requests(*(requests or [])), limits=limits,
+                capabilities=capabilities)
 
 
 READ = ["b", "c", "d", "about to start reading"]
@@ -258,6 +259,14 @@ CASES = [
                '"%s/big" "a.txt"' % B, 91, fact="(Error Opening Savefile a.txt)",
                log=READ + ["(Error Opening Savefile a.txt)"], files_in={"a.txt": "old page"},
                files={"a.txt": "old page"}, requests=[head("/big")], limits={"RLIMIT_FSIZE": 50000}),
+    fetch_case("a save file the process may not write: Error Opening Savefile, 91, the old page kept",
+               '"%s/ok" "a.txt"' % B, 91, fact="(Error Opening Savefile a.txt)",
+               log=["b", "(Error Opening Savefile a.txt)"], files_in={"a.txt": made_read_only("old page")},
+               files={"a.txt": "old page"}, requests=[], capabilities=False),
+    fetch_case("a save file of two names: both names get the page", '"%s/ok" "a.txt"' % B, 0, log=READ,
+               files_in={"a.txt": "old page", "b.txt": linked_hard_to("a.txt")},
+               files={"a.txt": OK_BODY.decode("latin-1"), "b.txt": OK_BODY.decode("latin-1")},
+               requests=[head("/ok")]),
     fetch_case("a device is written in place", '"%s/ok" "/dev/null"' % B, 0, log=READ, requests=[head("/ok")]),
     # The earlier build has no GetWebPage: the rule does not load.
     Case("the earlier build has no GetWebPage", GET("prog_name=r.clp"),

@@ -7,8 +7,9 @@ the cases also check some pixels, colours and text cells on their own.
 
 import math
 import os
+import stat
 
-from cgicase import title_head
+from cgicase import linked_hard_to, made_read_only, title_head
 from enginetext import halted, not_text_message
 from gifimage import Drawing, Picture, decode, font_cell, read, same_picture
 from pagecase import one_rule, rule_case
@@ -295,6 +296,14 @@ def made_in_locked_folder(content):
     return make
 
 
+def fifo(path):
+    os.mkfifo(path)
+
+
+def still_fifo(path):
+    return None if os.path.exists(path) and stat.S_ISFIFO(os.lstat(path).st_mode) else "is no longer a FIFO"
+
+
 def still_link_to(target):
     def check(path):
         return None if os.path.islink(path) and os.readlink(path) == target else "is no longer a link to " + target
@@ -416,6 +425,19 @@ CASES = [
               rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "pics/chart.gif" a)'),
               files_in={"pics/chart.gif": made_in_locked_folder("old picture")}, body="",
               files={"pics/chart.gif": same_picture(SMALL)}, capabilities=False),
+    rule_case("a picture of two names: both names get the new picture, as writing the file gives",
+              rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "p.gif" a)'),
+              files_in={"p.gif": "old picture", "p2.gif": linked_hard_to("p.gif")}, body="",
+              files={"p.gif": same_picture(SMALL), "p2.gif": same_picture(SMALL)}),
+    rule_case("a picture the process may not write, in a folder it may: not created, the old file kept",
+              rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "p.gif" a)'),
+              files_in={"p.gif": made_read_only("old picture")},
+              body="Error: SaveImage could not create the file p.gif.\n",
+              files={"p.gif": "old picture"}, capabilities=False),
+    rule_case("a FIFO named like a temporary of the picture: the save does not wait on it, the FIFO stays",
+              rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "p.gif" a)'),
+              files_in={".p.gif.AAAAAA.tmp": fifo}, body="",
+              files={"p.gif": same_picture(SMALL), ".p.gif.AAAAAA.tmp": still_fifo}),
     rule_case("a temporary left by a killed save of the same picture is removed; another's is kept",
               rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "chart.gif" a)'),
               files_in={".chart.gif.Ab12Cd.tmp": "GIF89a", ".other.gif.Ab12Cd.tmp": "GIF89a"}, body="",
