@@ -206,6 +206,14 @@ CASES += [
                                              "Declaring application done."), "0\n",
                                   page_error("IsDatabaseOpen: " + NO_DAO), "0\n") if build == "current"
                                  else ("1\n", "1\n")))(build), FILES),
+    db_case("after the eleventh open, a table opened before it and DoSQL's statements refuse; the row queries still "
+            "read (earlier build: all go on)",
+            TEN + '(OpenTable "Orders" 0)' + show(OPEN) + show("(ReadRecord 0)")
+            + show('(DoSQL 0 "DELETE FROM Orders WHERE Id = 9")') + show('(AssertTable 0 "SELECT * FROM Orders")'),
+            lambda build: then(page_error("Too many databases are open already."), "0\n",
+                               *((page_error("ReadRecord: " + NO_DAO), "0\n", page_error("MakeNewSQL: " + NO_DAO),
+                                  "0\n", lines("1", *ORDERS)) if build == "current"
+                                 else (lines("1", "1", "1", *ORDERS[:2]),)))(build), FILES),
     db_case("a closed handle stays closed; the next open fills the entry at the count",
             '(OpenDatabase "DAO" "a.db") (OpenDatabase "DAO" "b.db") (CloseDatabase 0) (OpenDatabase "DAO" "c.db")'
             + show("(IsDatabaseOpen 0)") + show("(IsDatabaseOpen 1)") + show('(AssertTable 1 "SELECT Id FROM T")')

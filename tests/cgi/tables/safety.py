@@ -182,6 +182,8 @@ CASES += [
     refused("r\x0eclp", query_name="r%0Eclp", files_in={"r\x0eclp": VISITOR_RULE}),
     # A NUL byte ends the name where the file system would end it, before ".clp".
     refused("note.txt", query_name="note.txt%00.clp", files_in={"note.txt": VISITOR_RULE}),
+    # The ending is matched in any case, the name as the file system has it.
+    refused("HELLO.CLP", files_in={"hello.clp": VISITOR_RULE}),
 ] + [
     Case("rule file name %r loads" % name, GET("prog_name=" + name),
          {name: '(defrule r => (printout wclips "ran" crlf))\n'}, stdout=page("ran\n"))
