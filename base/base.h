@@ -108,6 +108,13 @@ void err_msg_with(const char *format, const Values &...values) {
 // The rules' switch of the error tolerance.
 void ReportErrors();
 
+// For a fact made without the engine's reader that is refused or left out
+// where the reader would have refused its text: what the engine's assert of a
+// refused text gives. Under the error tolerance that is the initial fact,
+// asserted in its stead (nothing new unless the rules have retracted it); else,
+// and always in the earlier build, nothing (null).
+void *assertRefusedFact();
+
 // Holds the error tolerance on while it lives, and leaves it off on every way
 // out, whatever it was before (the HTML fact import holds it so).
 struct ToleranceHeld {

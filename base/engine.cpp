@@ -297,33 +297,38 @@ void *templateSlot(void *deftemplate, const char *name) {
   return symbol ? FindSlot(static_cast<struct deftemplate *>(deftemplate), symbol, &position) : nullptr;
 }
 
-void *assertTemplateFact(void *deftemplate, const std::vector<SlotFields> &slots) {
+bool assertTemplateFact(void *deftemplate, const std::vector<SlotFields> &slots, void **fact) {
+  auto *theDeftemplate = static_cast<struct deftemplate *>(deftemplate);
   std::vector<void *> values(slots.size());
   for (size_t i = 0; i < slots.size(); ++i) {
     auto *slot = static_cast<struct templateSlot *>(slots[i].slot);
+    if (!slot) {
+      InvalidDeftemplateSlotMessage(theEnvironment, slots[i].name, ValueToString(theDeftemplate->header.name), TRUE);
+      return false;
+    }
     const char *name = ValueToString(slot->slotName);
     for (size_t before = 0; before < i; ++before) {
       if (slots[before].slot != slot) continue;
       AlreadyParsedErrorMessage(theEnvironment, "slot ", name);
-      return nullptr;
+      return false;
     }
     long count = static_cast<long>(slots[i].fields.size());
     if (!slot->multislot && count != 1) {
       SingleFieldSlotCardinalityError(theEnvironment, name);
-      return nullptr;
+      return false;
     }
     for (const FactField &field : slots[i].fields)
-      if (!assertableKind(field.kind)) return nullptr;
+      if (!assertableKind(field.kind)) return false;
     values[i] = multifieldOf(slots[i].fields);
-    if (!slotAllows(slot, values[i], count)) return nullptr;
+    if (!slotAllows(slot, values[i], count)) return false;
   }
-  for (auto *slot = static_cast<struct deftemplate *>(deftemplate)->slotList; slot; slot = slot->next) {
+  for (auto *slot = theDeftemplate->slotList; slot; slot = slot->next) {
     if (!slot->noDefault || slotGiven(slots, slot)) continue;
     PrintErrorID(theEnvironment, "TMPLTRHS", 1, TRUE);
     EnvPrintRouter(theEnvironment, WERROR, "Slot ");
     EnvPrintRouter(theEnvironment, WERROR, ValueToString(slot->slotName));
     EnvPrintRouter(theEnvironment, WERROR, " requires a value because of its (default ?NONE) attribute.\n");
-    return nullptr;
+    return false;
   }
   struct fact *theFact = EnvCreateFact(theEnvironment, deftemplate);
   for (size_t i = 0; i < slots.size(); ++i) {
@@ -341,7 +346,8 @@ void *assertTemplateFact(void *deftemplate, const std::vector<SlotFields> &slots
     EnvPutFactSlot(theEnvironment, theFact, ValueToString(slot->slotName), &value);
   }
   EnvAssignFactSlotDefaults(theEnvironment, theFact);
-  return EnvAssert(theEnvironment, theFact);
+  *fact = EnvAssert(theEnvironment, theFact);
+  return true;
 }
 
 void *makeInstance(const char *instanceText) { return EnvMakeInstance(theEnvironment, instanceText); }

@@ -136,17 +136,19 @@ bool assertOrderedFields(void *relation, const std::vector<FactField> &fields, v
 void *findTemplate(const char *name);
 void *templateSlot(void *deftemplate, const char *name);
 struct SlotFields {
-  void *slot;  // from templateSlot of the same deftemplate
+  void *slot;  // from templateSlot of the same deftemplate; null: name names none
   std::vector<FactField> fields;
+  const char *name = nullptr;  // with no slot: the name given, one symbol
 };
 // Asserts the template fact whose slots hold these fields (kinds as
 // assertOrderedFields takes them), every other slot its default. What the
 // engine's reader refuses in the text of such a fact is refused here with the
-// reader's own message, in the reader's order, and nothing is asserted (null):
-// a slot given twice, a single-field slot given other than one field, fields
-// that the slot's constraints do not allow, a slot of (default ?NONE) left
-// out. Else what the engine's assert gives.
-void *assertTemplateFact(void *deftemplate, const std::vector<SlotFields> &slots);
+// reader's own message, in the reader's order, and nothing is asserted (false):
+// a name that names no slot, a slot given twice, a single-field slot given
+// other than one field, fields that the slot's constraints do not allow, a
+// slot of (default ?NONE) left out. Else true, and fact is what the engine's
+// assert gives (null for a duplicate).
+bool assertTemplateFact(void *deftemplate, const std::vector<SlotFields> &slots, void **fact);
 // The elements of multifield argument n as texts, after the engine's type check
 // for a multifield (its message and halt on failure, then false). An element that
 // is not a symbol, string or instance name gets the engine's type message and

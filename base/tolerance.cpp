@@ -22,6 +22,14 @@ void ReportErrors() {
   baseState.tolerateErrors = argText(1) == "FALSE" ? 0 : 1;
 }
 
+// What stands in for a refused fact text under tolerance.
+const char substituteFactText[] = "(initial-fact)";
+
+void *assertRefusedFact() {
+  if (earlierBuild || !baseState.tolerateErrors) return nullptr;
+  return engine::assertString(substituteFactText);
+}
+
 #if !KESTRELON_EARLIER
 // The engine functions that the switch changes. The engine is linked from a copy
 // of its archive in which these are weak, so that these definitions replace the
@@ -85,7 +93,7 @@ void *EnvAssertString(void *theEnv, const char *text) {
   factTextRefused = false;
   void *asserted = kestrelonEngine_EnvAssertString(theEnv, text);
   if (!asserted && factTextRefused && baseState.tolerateErrors)
-    asserted = kestrelonEngine_EnvAssertString(theEnv, "(initial-fact)");
+    asserted = kestrelonEngine_EnvAssertString(theEnv, substituteFactText);
   return asserted;
 }
 

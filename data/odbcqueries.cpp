@@ -77,35 +77,45 @@ bool walkRows(CVarRecordset &rs, Take take) {
   return true;
 }
 
+// Whether the engine's reader reads the name as one symbol and nothing more,
+// so that a fact text holding it there could say nothing else.
+bool readsAsOneSymbol(const std::string &name) {
+  return name.find(' ') == std::string::npos && isPlainSymbol(name) && readsAsSymbol(name);
+}
+
 // The template facts of one walk, asserted from the values themselves and never
 // read from a text, so that no stored value can be taken for rule code, however
-// the template and its columns are named. The template, and the slot of each
-// column by its lowered name, are looked up with the first row (the columns
-// stay the same from row to row). Where there is no such template, or a row
-// has a value for a column that names no slot of it, the row is left out and
-// the log says so, once for the walk; the walk goes on.
+// the template and its columns are named; where the engine's reader would
+// refuse a row's text, the row is refused with the reader's report. The
+// template, and the slot of each column by its lowered name, are looked up with
+// the first row (the columns stay the same from row to row).
+// - A value for a column that names no slot: the reader's report of an invalid
+//   slot, where the reader would meet it; a column whose name the reader would
+//   not take for one symbol (its text could be read as code) leaves the row out
+//   without a report. Either is logged, once for the walk.
+// - No such template: a row without any usable value is the ordered fact of
+//   the name alone, as its text "(name )" is; a row with values is left out
+//   (its text would run the columns as calls), logged once for the walk.
+// - A template name with a module name in it: the reader refuses every row's
+//   text at its first word, and so its text "(name )" is given to the engine,
+//   which says so.
+// A refused or left-out row costs what a refused text costs (assertRefusedFact).
+// The walk goes on.
 class TemplateRows {
  public:
   TemplateRows(const std::string &templateName, bool quoted) : templateName(templateName), quoted(quoted) {}
 
   void assertRow(const CVarRecordset &rs) {
     if (!lookedUp) lookUp(rs);
-    if (!deftemplate) return leaveOut("no template " + logText(templateName));
-    row.clear();
-    for (short i = 0; i < rs.GetColumnCount(); ++i) {
-      const std::string &value = rs.GetColumnValue(i);
-      if (!hasSlot(value, false)) continue;
-      size_t column = static_cast<size_t>(i);
-      if (!slots[column])
-        return leaveOut("template " + logText(templateName) + " has no slot " + logText(slotNames[column]));
-      row.push_back(engine::SlotFields{slots[column], fieldsOf(value)});
-    }
-    engine::assertTemplateFact(deftemplate, row);
+    if (moduleNamed) return assertNameText();
+    if (!(deftemplate ? assertTemplateRow(rs) : assertNameAlone(rs))) assertRefusedFact();
   }
 
  private:
   void lookUp(const CVarRecordset &rs) {
     lookedUp = true;
+    moduleNamed = templateName.find("::") != std::string::npos && readsAsOneSymbol(templateName);
+    if (moduleNamed) return;
     deftemplate = engine::findTemplate(templateName.c_str());
     if (!deftemplate) return;
     for (short i = 0; i < rs.GetColumnCount(); ++i) {
@@ -113,6 +123,54 @@ class TemplateRows {
       slots.push_back(engine::templateSlot(deftemplate, slotNames.back().c_str()));
     }
   }
+
+  // False when the row is refused or left out.
+  bool assertTemplateRow(const CVarRecordset &rs) {
+    row.clear();
+    for (short i = 0; i < rs.GetColumnCount(); ++i) {
+      const std::string &value = rs.GetColumnValue(i);
+      if (!hasSlot(value, false)) continue;
+      size_t column = static_cast<size_t>(i);
+      if (slots[column]) {
+        row.push_back(engine::SlotFields{slots[column], fieldsOf(value)});
+        continue;
+      }
+      leaveOut("template " + logText(templateName) + " has no slot " + logText(slotNames[column]));
+      if (!readsAsOneSymbol(slotNames[column])) return false;
+      row.push_back(engine::SlotFields{nullptr, {}, slotNames[column].c_str()});
+    }
+    void *fact = nullptr;
+    return engine::assertTemplateFact(deftemplate, row, &fact);
+  }
+
+  // False when the row is refused or left out. A name that the engine does
+  // not take as a relation directly (a reserved word, a program of several
+  // modules) goes as its text, so that the engine says what it makes of it.
+  bool assertNameAlone(const CVarRecordset &rs) {
+    if (holdsValue(rs) || !readsAsOneSymbol(templateName)) {
+      leaveOut("no template " + logText(templateName));
+      return false;
+    }
+    if (!relationLookedUp) {
+      relationLookedUp = true;
+      relation = engine::orderedRelation(templateName.c_str());
+    }
+    void *fact = nullptr;
+    if (!relation) assertNameText();
+    else engine::assertOrderedFields(relation, {}, &fact);
+    return true;
+  }
+
+  static bool holdsValue(const CVarRecordset &rs) {
+    for (short i = 0; i < rs.GetColumnCount(); ++i)
+      if (hasSlot(rs.GetColumnValue(i), false)) return true;
+    return false;
+  }
+
+  // The text "(name )" of a name that reads as one symbol: it holds nothing
+  // that the engine's reader could take for code. The engine's assert reports
+  // what it refuses and stands in for it as for any refused text.
+  void assertNameText() { engine::assertString(("(" + templateName + " )").c_str()); }
 
   void leaveOut(const std::string &why) {
     if (logged) return;
@@ -134,8 +192,9 @@ class TemplateRows {
 
   const std::string &templateName;
   const bool quoted;
-  bool lookedUp = false, logged = false;
+  bool lookedUp = false, logged = false, moduleNamed = false, relationLookedUp = false;
   void *deftemplate = nullptr;
+  void *relation = nullptr;  // without the template: the ordered relation of the name, once looked up
   std::vector<std::string> slotNames;
   std::vector<void *> slots;  // a column's slot, null when it names none
   std::vector<engine::SlotFields> row;

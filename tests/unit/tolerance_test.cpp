@@ -66,4 +66,16 @@ TEST_F(Tolerance, OnARetractedInitialFactReappears) {
   EXPECT_EQ(engine::factRelation(fact), "c");
 }
 
+TEST_F(Tolerance, ARefusedFactMadeWithoutTheReaderCostsWhatARefusedTextCosts) {
+  engine::retract(engine::nextFact(nullptr));
+  EXPECT_EQ(assertRefusedFact(), nullptr);
+  EXPECT_EQ(engine::nextFact(nullptr), nullptr);
+  baseState.tolerateErrors = 1;
+  void *substitute = assertRefusedFact();
+  ASSERT_NE(substitute, nullptr);
+  EXPECT_EQ(engine::factRelation(substitute), "initial-fact");
+  EXPECT_EQ(assertRefusedFact(), nullptr);  // a duplicate, as for any refused text
+  EXPECT_FALSE(engine::haltExecution());
+}
+
 }  // namespace

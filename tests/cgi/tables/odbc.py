@@ -12,6 +12,7 @@ import os
 
 from cgicase import GET, FOOTER, HEADER, Case, error_section, for_build
 from dbfixture import odbc_files, show, sqlite_file, then
+from enginetext import special_relation
 from pagecase import HALT, T, not_text_message, trace, type_message
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -59,6 +60,16 @@ def show_facts(relation):
     return '(do-for-all-facts ((?f %s)) TRUE (ppfact ?f wclips))' % relation
 
 
+def relation_facts(relation):
+    """Actions that write every fact of a relation, which the program need not name."""
+    return '(progn$ (?f (get-fact-list)) (if (eq (fact-relation ?f) %s) then (ppfact ?f wclips)))' % relation
+
+
+def no_slot(slot, template):
+    """The engine's report of a fact text that gives a slot its template lacks."""
+    return "\n[TMPLTDEF1] Invalid slot %s not defined in corresponding deftemplate %s.\n" % (slot, template)
+
+
 def odbc_case(name, actions, body, both_sources=False, query="", status=0, **kw):
     """The rule r titles the page and runs the actions; body is the page after the
     header line, the title head included: a text, a text per build, or a function
@@ -90,6 +101,12 @@ SECOND_ERROR = "Second argument to FUNCTION must be the query string"
 THIRD_LINE = "Third argument to FUNCTION (the query string) must be a string"
 REFUSED_NAME = "ODBCOpen: Data source name refused: it is empty or holds one of []{}(),;?*=!@\\"
 PWNED = '(printout wclips "pwned " (length$ (find-all-facts ((?f pwned)) TRUE)) crlf)'
+INITIAL = '(printout wclips "initial:" (length$ (find-all-facts ((?f initial-fact)) TRUE)) crlf)'
+RETRACT_INITIAL = '(do-for-all-facts ((?f initial-fact)) TRUE (retract ?f))'
+NOT_INTEGER = ("\n[CSTRNCHK1] A literal slot value found in the assert command\n"
+               "does not match the allowed types for slot title.\n")
+MODULE_NAMED = "\n[MODULDEF1] Illegal use of the module specifier.\n"
+RULE_CODE_COLUMN = '\\"Title\\" AS \\"pages (assert (pwned)))(title\\"'
 DIGITS = "0123456789" * 20
 
 CASES = [
@@ -131,12 +148,26 @@ CASES = [
               show('(AssertSQL "fixture" note "SELECT Upcase, Eval FROM Notes ORDER BY Upcase")') + PWNED
               + show('(length$ (get-fact-list))'),
               T + "0\npwned 0\n6\n", both_sources=True, log="Row fact left out: no template note\n"),
-    odbc_case("a row with a value for a column that names no slot is left out; an empty value needs no slot",
+    odbc_case("a row with a value for a column that names no slot is left out with the engine's report, row by "
+              "row; an empty value needs no slot",
               show('(AssertSQL "fixture" jot "SELECT Upcase, Eval FROM Notes ORDER BY Upcase")')
               + show('(AssertSQL "fixture" jot "SELECT Customer AS Upcase, Note AS Eval FROM Orders ORDER BY Id")')
               + show_facts("jot") + PWNED,
-              T + "0\n0\n" + pp("jot", ("upcase", '"Smith"')) + pp("jot", ("upcase", '"Say "hi" \\ bye"'))
-              + "pwned 0\n", both_sources=True, log="Row fact left out: template jot has no slot eval\n"),
+              T + 2 * no_slot("eval", "jot") + "0\n0\n" + pp("jot", ("upcase", '"Smith"'))
+              + pp("jot", ("upcase", '"Say "hi" \\ bye"')) + "pwned 0\n", both_sources=True,
+              log="Row fact left out: template jot has no slot eval\n"),
+    odbc_case("the report of a column that names no slot comes where the engine's reader meets it",
+              show('(AssertSQL "fixture" word "SELECT Id AS Note, Id, Id FROM Words WHERE Id = 1")')
+              + show('(AssertSQL "fixture" word "SELECT Id, Id, Id AS Note FROM Words WHERE Id = 1")')
+              + show('(AssertSQL "fixture" typed "SELECT \\"PAGES\\" AS Extra, \\"Title\\" FROM Books '
+                     'WHERE \\"PAGES\\" = 412")')
+              + show('(AssertSQL "fixture" typed "SELECT \\"Title\\", \\"PAGES\\" AS Extra FROM Books '
+                     'WHERE \\"PAGES\\" = 412")')
+              + '(printout wclips (length$ (get-fact-list)) crlf)',
+              T + no_slot("note", "word") + "0\n\n[PRNTUTIL5] The slot id has already been parsed.\n0\n"
+              + no_slot("extra", "typed") + "0\n" + NOT_INTEGER + "0\n6\n", both_sources=True,
+              log=2 * "Row fact left out: template word has no slot note\n"
+                  + 2 * "Row fact left out: template typed has no slot extra\n"),
     odbc_case("a stored value fills its slot as it is, as a string, and the slot's default stays",
               show('(AssertSQL "fixture" listed "SELECT Upcase AS Title, Eval AS Pages FROM Notes ORDER BY Upcase")')
               + show_facts("listed") + PWNED,
@@ -154,6 +185,46 @@ CASES = [
               + 2 * "\n[TMPLTRHS1] Slot pages requires a value because of its (default ?NONE) attribute.\n" + "0\n"
               + 2 * "\n[PRNTUTIL5] The slot title has already been parsed.\n" + "0\n"
               + "\n[PRNTUTIL5] The slot id has already been parsed.\n0\n6\n", both_sources=True),
+    odbc_case("without the template a row without any usable value asserts the fact of the name alone",
+              show('(AssertSQL "fixture" blank "SELECT Note FROM Orders ORDER BY Id")')
+              + show('(AssertSQL "fixture" wordless "SELECT Word FROM Words WHERE Id <> 2 ORDER BY Id")')
+              + show('(AssertSQL "fixture" "not" "SELECT Note FROM Orders ORDER BY Id")')
+              + show('(AssertSQL "fixture" "blank (assert (pwned))" "SELECT Note FROM Orders")')
+              + relation_facts("blank") + relation_facts("wordless") + PWNED,
+              T + "0\n0\n" + 2 * special_relation("not") + "0\n0\n(blank)\n(wordless)\npwned 0\n",
+              both_sources=True,
+              log={"current": "Row fact left out: no template blank (assert (pwned))\n",
+                   "earlier": "Row fact left out: no template wordless\n"
+                              "Row fact left out: no template blank (assert (pwned))\n"}),
+    odbc_case("a template named with its module is refused row by row, as the engine's reader refuses the relation",
+              show('(AssertSQL "fixture" "MAIN::book" "SELECT * FROM Books")')
+              + show('(AssertSQL "fixture" "MAIN::blank" "SELECT Note FROM Orders WHERE Id = 7")')
+              + show_facts("book") + '(printout wclips (length$ (get-fact-list)) crlf)',
+              T + 2 * MODULE_NAMED + "0\n" + MODULE_NAMED + "0\n6\n", both_sources=True),
+    odbc_case("under the error tolerance a refused or left-out row brings a retracted initial fact back",
+              "".join(RETRACT_INITIAL + show(call) + INITIAL for call in (
+                  '(AssertSQL "fixture" typed "SELECT \\"Title\\" FROM Books")',
+                  '(ReportErrors TRUE)',
+                  '(AssertSQL "fixture" typed "SELECT \\"Title\\" FROM Books")',
+                  '(AssertSQL "fixture" jot "SELECT Upcase, Eval FROM Notes ORDER BY Upcase")',
+                  '(AssertSQL "fixture" needed "SELECT \\"Title\\" FROM Books")',
+                  '(AssertSQL "fixture" note "SELECT Upcase, Eval FROM Notes")',
+                  '(AssertSQL "fixture" book "SELECT %s FROM Books")' % RULE_CODE_COLUMN,
+                  '(AssertSQL "fixture" "book (assert (pwned))" "SELECT Note FROM Orders")',
+                  '(AssertSQL "fixture" "MAIN::book" "SELECT * FROM Books")',
+                  '(AssertSQL "fixture" blank "SELECT Note FROM Orders")',
+                  '(AssertSQL "fixture" book "SELECT * FROM Books")',
+                  '(AssertSQL "fixture" book "SELECT * FROM Books")')) + PWNED,
+              T + NOT_INTEGER * 2 + "0\ninitial:0\n" + "\ninitial:0\n" + NOT_INTEGER * 2 + "0\ninitial:1\n"
+              + 2 * no_slot("eval", "jot") + "0\ninitial:1\n"
+              + 2 * "\n[TMPLTRHS1] Slot pages requires a value because of its (default ?NONE) attribute.\n"
+              + "0\ninitial:1\n" + 3 * "0\ninitial:1\n" + 2 * MODULE_NAMED + "0\ninitial:1\n"
+              + 3 * "0\ninitial:0\n" + "pwned 0\n",
+              builds="current", both_sources=True,
+              log="Row fact left out: template jot has no slot eval\n"
+                  "Row fact left out: no template note\n"
+                  "Row fact left out: template book has no slot pages (assert (pwned)))(title\n"
+                  "Row fact left out: no template book (assert (pwned))\n"),
 
     # What the recordset refuses, and connections that fail.
     odbc_case("a statement other than a SELECT is refused before it runs",
