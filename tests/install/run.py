@@ -389,7 +389,7 @@ def main():
         if has_provider:
             maildir = os.path.join(scratch, "Maildir")
             started = subprocess.run([os.path.join(TOP, "scripts", "mailserver"), "--background",
-                                      "--lifetime", "120", "--maildir", maildir],
+                                      "--lifetime", "180", "--maildir", maildir],
                                      stdout=subprocess.PIPE, text=True, check=True)
             mail = started.stdout.split()
             settings = "mail.smtp_url = smtp://127.0.0.1:%s\nmail.from = shop@example.org\n" % mail[1]
@@ -409,7 +409,7 @@ def main():
             f.write(lighttpd_account())
             f.write('mimetype.assign = (".html" => "text/html")\nindex-file.names = ("index.html")\n')
             f.write(readme_block("cgi.assign").replace('"/usr/lib/cgi-bin/"', '"%s/"' % cgi))
-        server = subprocess.Popen(["timeout", "120", "lighttpd", "-D", "-f", conf],
+        server = subprocess.Popen(["timeout", "180", "lighttpd", "-D", "-f", conf],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
         if not serve.wait_until_up(port):

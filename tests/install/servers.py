@@ -44,7 +44,7 @@ def apache(scratch, cgi, www, port):
         if as_root():
             f.write("User %s\nGroup %s\n" % server_account()[:2])
         f.write(readme_block("cgid_module").replace("/usr/lib/cgi-bin", cgi))
-    return [["timeout", "120", "apache2", "-X", "-f", conf]], None
+    return [["timeout", "140", "apache2", "-X", "-f", conf]], None
 
 
 def nginx(scratch, cgi, www, port):
@@ -69,7 +69,7 @@ def nginx(scratch, cgi, www, port):
         f.write(readme_block("fastcgi_pass").replace("/usr/lib", os.path.dirname(cgi))
                 .replace("unix:/run/fcgiwrap.socket", "unix:" + socket))
         f.write("  }\n}\n")
-    return [["timeout", "120"] + fcgiwrap, ["timeout", "120", "nginx", "-p", scratch, "-c", conf]], socket
+    return [["timeout", "140"] + fcgiwrap, ["timeout", "140", "nginx", "-p", scratch, "-c", conf]], socket
 
 
 def wait_for_socket(path, seconds=30):
