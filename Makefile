@@ -38,8 +38,12 @@ fuzz: deps
 bench: deps build
 	@bench/run build
 
-# The plain build, installed under PREFIX.
-install: build
+# The plain build's programs and modules, built (the tests are not) and
+# installed under PREFIX.
+INSTALLED_TARGETS = kestrelon kestrelon3 mapi32 kestrelon_sqlite
+install:
+	@cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS) --target $(INSTALLED_TARGETS)
 	@cmake --install build --prefix "$(PREFIX)"
 
 clean:

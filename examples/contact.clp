@@ -2,7 +2,7 @@
 ; into the message's body and subject only; the recipient is the site's own
 ; address, written here, so no visitor can send mail anywhere else. Where the
 ; mail goes out (the SMTP server, the sender address, credentials) is set in
-; the kestrelon.conf beside the program.
+; the kestrelon.conf beside the program (its keys: the README's Mail section).
 
 (defglobal ?*site-contact* = "contact@example.org")
 

@@ -15,21 +15,23 @@
 ; - The facts these rules derive have a shape that no request fact has (a
 ;   request fact always holds exactly one string), so no field can stand in
 ;   for them.
-; - The chart is saved in the site's document root, outside the program's
-;   directory, so that no visitor can load it as rules; its name is made from
-;   the basket's counts alone, so at most a few thousand pictures can exist.
+; - The chart is saved beside the program, as chart.clp saves its own, and
+;   served from there; its name ends in .gif, so no visitor can load it as
+;   rules, and is made from the basket's counts alone, so at most a few
+;   thousand pictures can exist.
 ; - The order goes to the shop's own address, written here; the visitor's name
 ;   goes into the subject and the body only.
-; Where the mail goes out is set in the kestrelon.conf beside the program.
+; Where the mail goes out is set in the kestrelon.conf beside the program (its
+; keys: the README's Mail section).
 
 (defglobal ?*orders* = "orders@example.org"
            ?*most-items* = 9
            ; Where the chart is saved, from the program's directory, and the
-           ; address it is shown from: the document root as scripts/serve lays
-           ; out the site, one folder above the programs. Set both for a server
-           ; laid out otherwise.
-           ?*pictures* = "../"
-           ?*pictures-address* = "/"
+           ; address it is shown from, from the page's: beside the program,
+           ; which the web server serves pictures from as /cgi-bin/, both as
+           ; scripts/serve and as the README's deploy steps lay out the site.
+           ?*pictures* = ""
+           ?*pictures-address* = ""
            ?*total* = 0
            ?*order-lines* = ""
            ?*counts* = ""

@@ -2,13 +2,15 @@
 """The site as scripts/serve sets it up behind lighttpd: the log, the trace file
 and the rule files beside the program are refused in any case of their names
 and with any path after them, while the chart's picture that the rules draw
-there is served.
+there is served. Started by root, the server runs the programs as www-data,
+never as root: the files they make are that user's.
 
   tests/cgi/served_files.py --programs build
 """
 
 import argparse
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -69,6 +71,12 @@ def main():
                    "guestbook.db-shm", "Guestbook.Db-Shm", "guestbook.sql", "GUESTBOOK.SQL",
                    ".chart.gif.Ab12Cd.tmp", ".CHART.GIF.AB12CD.TMP"]
         failures = []
+        if os.getuid() == 0:
+            server_user = pwd.getpwnam("www-data").pw_uid
+            for name in ("KESTRELON.LOG", "test.txt", "chart.gif"):
+                owner = os.stat(os.path.join(cgi, name)).st_uid
+                if owner != server_user:
+                    failures.append("%s was made by uid %d, not by www-data" % (name, owner))
         for name in refused:
             for after in AFTER_NAME:
                 got = status(base + "/cgi-bin/" + name + after)

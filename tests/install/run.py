@@ -1,30 +1,40 @@
 #!/usr/bin/env python3
-"""Installs a build into a scratch prefix and serves requests from there with
-lighttpd, configured with the lines that the README's deploy section gives.
+"""Installs a build into a scratch prefix, follows the README's deploy commands
+there as they stand in it, and serves the site with lighttpd, configured with
+the lines that the README's deploy section gives.
 
   tests/install/run.py --build build
 
 What a deployer relies on: the programs (and the mail provider module, when the
 build made one) land in lib/cgi-bin of the prefix, the examples in
-share/kestrelon/examples; with the example rule files put beside the programs,
-both programs answer a GET and a POST through the web server, send mail
-through the installed provider as the settings file beside them says, the
-picture the rules draw is served, and no private file of the programs'
-directory is handed out, in any case of its name or with a path after it.
+share/kestrelon/examples; after the README's commands, and with the server
+running the programs as www-data (when the test runs as root; otherwise as the
+user running it), both programs answer a GET and a POST through the web
+server, the guest book lists and stores, the chart and the shop's basket are
+drawn and served, the log is written, mail goes out through the installed
+provider as the settings file beside the programs says, a fetch or a picture
+saved under the name of a rule file, the settings file, a program or a module
+is refused and leaves that file as installed, and no private file of the
+programs' directory is handed out, in any case of its name or with a path
+after it.
 """
 
 import argparse
+import grp
 import importlib.machinery
 import importlib.util
 import mailbox
 import os
+import pwd
 import re
+import shlex
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import urllib.error
+import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -35,29 +45,111 @@ _loader = importlib.machinery.SourceFileLoader("serve", os.path.join(TOP, "scrip
 serve = importlib.util.module_from_spec(importlib.util.spec_from_loader("serve", _loader))
 _loader.exec_module(serve)
 
+# The user Debian's web servers run CGI programs as.
+SERVER_USER = "www-data"
 
-# A rule program that mails one message, its subject taken from the request.
-SEND_RULES = """(defrule send
+
+def server_account():
+    """The user and group the servers run the programs as, with their ids:
+    www-data when the test runs as root; the user running it otherwise, whom
+    no server can switch from."""
+    entry = pwd.getpwnam(SERVER_USER) if os.getuid() == 0 else pwd.getpwuid(os.getuid())
+    return entry.pw_name, grp.getgrgid(entry.pw_gid).gr_name, entry.pw_uid, entry.pw_gid
+
+
+def as_root():
+    return os.getuid() == 0
+
+
+# Rule programs the test adds to the installed examples, so that the README's
+# own copy puts them beside the programs as it puts the examples' rule files:
+# one mails a message, its subject taken from the request; two save a picture
+# and a fetched page under the name a request gives (the names of the files a
+# save must never replace among them).
+PROBES = {
+    "send.clp": """(defrule send
   (subject ?subject)
   =>
   (Title "Mail")
   (printout wclips "sent " (SendMail "visitor@example.org" "An order." "Visitor" ?subject) crlf))
-"""
+""",
+    "picture-to.clp": """(defrule save
+  (file ?name)
+  =>
+  (Title "Picture")
+  (BeginImage 8 8 probe)
+  (MakeColor probe 255 255 255)
+  (SaveImage ?name probe)
+  (EndImage probe)
+  (printout wclips crlf "saved" crlf))
+""",
+    "fetch-to.clp": """(defrule fetch
+  (file ?name)
+  (url ?url)
+  =>
+  (Title "Fetch")
+  (printout wclips "fetched " (GetWebPage ?url ?name) crlf))
+""",
+}
 
 
-def deploy_lines():
-    """The lighttpd lines of the README's deploy section, as they stand there: its
-    indented block that assigns the programs."""
+def readme_block(marker):
+    """The indented block of the README's deploy section that holds marker, as
+    it stands there."""
     with open(os.path.join(TOP, "README.md")) as f:
         readme = f.read()
     section = re.search(r"^## Deploying\n(.*?)(?=^## )", readme, re.M | re.S)
-    blocks = re.findall(r"(?:^ {4,}\S.*\n)+", section.group(1) if section else "", re.M)
-    for block in blocks:
-        if "cgi.assign" in block:
+    for block in re.findall(r"(?:^ {4,}\S.*\n)+", section.group(1) if section else "", re.M):
+        if marker in block:
             lines = block.splitlines()
             indent = min(len(line) - len(line.lstrip()) for line in lines)
             return "\n".join(line[indent:] for line in lines) + "\n"
-    sys.exit("the README's deploy section has no lighttpd lines")
+    sys.exit("the README's deploy section has no block with %r" % marker)
+
+
+def install(build, scratch):
+    """The build installed into scratch/prefix, as `make install` installs it;
+    the scratch folder opened to the servers' user. Gives the prefix."""
+    os.chmod(scratch, 0o755)
+    prefix = os.path.join(scratch, "prefix")
+    subprocess.run(["cmake", "--install", build, "--prefix", prefix], stdout=subprocess.DEVNULL, check=True)
+    return prefix
+
+
+def follow_readme(prefix, www, settings):
+    """The README's deploy commands, as they stand there, run in the scratch
+    prefix: its paths taken to the prefix and to the document root www and,
+    when the test does not run as root, the server's user and group taken to
+    the running user's, who then is the server's user. The settings text then
+    goes into the settings file those commands made. Gives the programs'
+    directory."""
+    cgi = os.path.join(prefix, "lib", "cgi-bin")
+    os.makedirs(www)
+    examples = os.path.join(prefix, "share", "kestrelon", "examples")
+    for name, text in PROBES.items():
+        with open(os.path.join(examples, name), "w") as f:
+            f.write(text)
+    user, group, _, _ = server_account()
+    places = {"/usr/lib/cgi-bin": cgi, "/usr/share/kestrelon": os.path.dirname(examples), "/var/www/html": www}
+    script = []
+    for line in readme_block("sqlite3").splitlines():
+        line = line.strip()
+        for path, place in places.items():
+            line = line.replace(path, place)
+        line = line.replace(SERVER_USER + ":", user + ":").replace(SERVER_USER, group)
+        # A command naming a path that the test cannot take into the scratch
+        # folder ends the test before any command runs.
+        for word in shlex.split(line):
+            if word.startswith("/") and not word.startswith(os.path.dirname(prefix)):
+                sys.exit("the README's deploy command %r names %s, outside what the test places" % (line, word))
+        script.append(line)
+    done = subprocess.run(["sh", "-e", "-x", "-c", "\n".join(script)], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True)
+    if done.returncode != 0:
+        sys.exit("the README's deploy commands failed:\n" + done.stdout)
+    with open(os.path.join(cgi, "kestrelon.conf"), "w") as f:
+        f.write(settings)
+    return cgi
 
 
 # The files of the programs' directory that no visitor may fetch: rule files,
@@ -73,6 +165,8 @@ AFTER_NAME = ["", "/", "/.", "//", "/x.gif", "%2f", ";x"]
 # Texts that only a private file's content holds.
 PRIVATE_TEXTS = ["not for visitors", "not-for-visitors", "defrule", "No program found", "SQLite format 3",
                  "CREATE TABLE", "\x7fELF"]
+# The settings file's line that only it holds.
+SECRET_SETTING = "mail.password = not-for-visitors\n"
 
 
 def place_private_files(cgi):
@@ -96,9 +190,9 @@ def place_private_files(cgi):
                 f.write("not for visitors\n")
 
 
-def fetch(url, body=None):
+def fetch(url, body=None, headers=None):
     """Status, headers and body of one request; an error status is an answer too."""
-    request = urllib.request.Request(url, data=body)
+    request = urllib.request.Request(url, data=body, headers=headers or {})
     if body is not None:
         request.add_header("Content-Type", "application/x-www-form-urlencoded")
     try:
@@ -118,10 +212,63 @@ class Checks:
             print("FAIL: " + message)
 
 
+ERROR_PAGE = "Kestrelon Error"
+
+
+def made_by_server(checks, server, cgi, name):
+    """The file the programs made beside them is there, and the server's user's."""
+    path = os.path.join(cgi, name)
+    owner = os.stat(path).st_uid if os.path.exists(path) else None
+    checks.expect(owner == server_account()[2],
+                  "%s: %s beside the programs is %s" % (server, name, "missing" if owner is None
+                                                         else "owned by uid %d" % owner))
+
+
+def state(path):
+    """What a save must leave as it was: the bytes, the file itself, its owner and mode."""
+    with open(path, "rb") as f:
+        content = f.read()
+    status = os.stat(path)
+    return content, status.st_ino, status.st_uid, status.st_gid, status.st_mode
+
+
+def check_refusals(checks, server, base, cgi):
+    """A picture and a fetched page saved under the name of a rule file, the
+    settings file, a program or a module are refused as the functions report a
+    file they cannot create, and each file stays as installed, with no
+    temporary left beside it."""
+    names = ["hello.clp", "kestrelon.conf", "kestrelon", "kestrelon3", "kestrelon-sqlite.so", PROVIDER]
+    names = [name for name in names if os.path.exists(os.path.join(cgi, name))]
+    before = {name: state(os.path.join(cgi, name)) for name in names}
+    page = base + "/index.html"
+    for name in names:
+        for program in ("kestrelon", "kestrelon3"):
+            status, _, body = fetch("%s/cgi-bin/%s?%s" % (base, program, urllib.parse.urlencode(
+                {"prog_name": "picture-to.clp", "file": name})))
+            checks.expect(status == 200 and "Error: SaveImage could not create the file %s.\n" % name in body,
+                          "%s: a picture saved as %s through %s answered %d: %r" % (server, name, program, status,
+                                                                                   body[-300:]))
+        status, _, body = fetch("%s/cgi-bin/kestrelon?%s" % (base, urllib.parse.urlencode(
+            {"prog_name": "fetch-to.clp", "file": name, "url": page})))
+        checks.expect(status == 200 and "fetched 91\n" in body,
+                      "%s: a page fetched into %s answered %d: %r" % (server, name, status, body[-300:]))
+    with open(os.path.join(cgi, "KESTRELON.LOG"), encoding="latin-1") as f:
+        log = f.read()
+    for name in names:
+        checks.expect(state(os.path.join(cgi, name)) == before[name],
+                      "%s: a save changed %s" % (server, name))
+        checks.expect("(Error Opening Savefile %s)" % name in log,
+                      "%s: the log has no refused save file %s" % (server, name))
+    left = [name for name in os.listdir(cgi) if name.startswith(".") and name.endswith(".tmp")]
+    checks.expect(not left, "%s: the refused saves left %r" % (server, left))
+
+
 def check_site(checks, server, base, cgi):
-    """Both programs answer a GET and a POST, the chart the rules draw beside
-    them is served, and every private file there is refused, in each case of
-    its name and with each path after it."""
+    """Both programs answer a GET and a POST, the guest book lists and stores,
+    the chart and the shop's basket are drawn beside the programs and served,
+    a page is fetched into a file there, the log is written there, the files
+    that must stay as installed stay so, and every private file there is
+    refused, in each case of its name and with each path after it."""
     for program in ("kestrelon", "kestrelon3"):
         url = "%s/cgi-bin/%s" % (base, program)
         status, headers, body = fetch(url + "?prog_name=hello.clp&name=Ada")
@@ -132,11 +279,52 @@ def check_site(checks, server, base, cgi):
         status, _, body = fetch(url, b"prog_name=hello.clp&name=Bo+%26+Cy")
         checks.expect(status == 200 and "<h1>Hello, Bo &amp; Cy!</h1>" in body,
                       "%s: POST %s answered %d: %r" % (server, program, status, body[:300]))
+        # The guest book: an entry posted is stored, then listed with the book's first ones.
+        visitor = "Zoe of " + program
+        status, _, body = fetch(url, ("prog_name=guestbook.clp&" + urllib.parse.urlencode(
+            {"visitor": visitor, "message": "Hello from " + server})).encode())
+        checks.expect(status == 200 and "Thank you for signing." in body and ERROR_PAGE not in body,
+                      "%s: the guest book through %s did not store the entry (%d): %r"
+                      % (server, program, status, body[:400]))
+        status, _, body = fetch(url + "?prog_name=guestbook.clp")
+        checks.expect(status == 200 and "First!" in body and visitor in body and ERROR_PAGE not in body,
+                      "%s: the guest book through %s did not list its entries (%d): %r"
+                      % (server, program, status, body[:400]))
     status, _, body = fetch(base + "/cgi-bin/kestrelon?prog_name=chart.clp")
-    checks.expect(status == 200 and os.path.exists(os.path.join(cgi, "chart.gif")),
-                  "%s: the chart was not drawn (%d)" % (server, status))
+    checks.expect(status == 200 and "could not" not in body and os.path.exists(os.path.join(cgi, "chart.gif")),
+                  "%s: the chart was not drawn (%d): %r" % (server, status, body[:300]))
+    made_by_server(checks, server, cgi, "chart.gif")
     status, headers, body = fetch(base + "/cgi-bin/chart.gif")
     checks.expect(status == 200 and body.startswith("GIF8"), "%s: chart.gif answered %d" % (server, status))
+    # The shop: a third item added to a basket of two draws the basket's picture,
+    # which the page shows from where it was saved.
+    page = base + "/cgi-bin/kestrelon?prog_name=shop.clp&add=3"
+    status, _, body = fetch(page, headers={"Cookie": "basket=b12"})
+    picture = re.search(r'<img src="([^"]*basket-[0-9]+\.gif)"', body, re.I)
+    checks.expect(status == 200 and picture and "could not" not in body and ERROR_PAGE not in body,
+                  "%s: the shop did not draw the basket (%d): %r" % (server, status, body[-600:]))
+    if picture:
+        made_by_server(checks, server, cgi, os.path.basename(picture.group(1)))
+        status, _, body = fetch(urllib.parse.urljoin(page, picture.group(1)))
+        checks.expect(status == 200 and body.startswith("GIF8"),
+                      "%s: the basket's picture %s answered %d" % (server, picture.group(1), status))
+    # A page fetched into a file beside the programs.
+    status, _, body = fetch("%s/cgi-bin/kestrelon?%s" % (base, urllib.parse.urlencode(
+        {"prog_name": "fetch-to.clp", "file": "fetched.html", "url": base + "/index.html"})))
+    checks.expect(status == 200 and "fetched 0\n" in body, "%s: the fetch answered %d: %r" % (server, status, body))
+    made_by_server(checks, server, cgi, "fetched.html")
+    # A request without a program name is logged, in the programs' directory.
+    fetch(base + "/cgi-bin/kestrelon")
+    made_by_server(checks, server, cgi, "KESTRELON.LOG")
+    log = os.path.join(cgi, "KESTRELON.LOG")
+    checks.expect(os.path.exists(log) and "No program found" in open(log, encoding="latin-1").read(),
+                  "%s: the log beside the programs has no line of the request" % server)
+    # The server's user owns only what it made: the installed files are not its
+    # to replace (as the owner of everything, the user running the test is).
+    if as_root():
+        check_refusals(checks, server, base, cgi)
+    # Every private file a site's directory can hold, beside the pictures drawn there.
+    place_private_files(cgi)
     for name in PRIVATE:
         checks.expect(os.path.isfile(os.path.join(cgi, name)), "%s: the site has no %s" % (server, name))
         for spelling in sorted({name, name.upper(), name.lower()}):
@@ -154,6 +342,15 @@ def built_provider(build):
     return False
 
 
+def lighttpd_account():
+    """The lines that make lighttpd run the programs as the server's user, when
+    it starts as root."""
+    if not as_root():
+        return ""
+    user, group, _, _ = server_account()
+    return 'server.username = "%s"\nserver.groupname = "%s"\n' % (user, group)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the configured and built build directory")
@@ -161,10 +358,9 @@ def main():
     checks = Checks()
     scratch = tempfile.mkdtemp(prefix="kinstall-")
     server = None
+    mail = None
     try:
-        prefix = os.path.join(scratch, "prefix")
-        subprocess.run(["cmake", "--install", args.build, "--prefix", prefix],
-                       stdout=subprocess.DEVNULL, check=True)
+        prefix = install(args.build, scratch)
         cgi = os.path.join(prefix, "lib", "cgi-bin")
         examples = os.path.join(prefix, "share", "kestrelon", "examples")
 
@@ -188,37 +384,32 @@ def main():
         if checks.failures:
             return 1
 
-        # The deployer's steps: rule files beside the programs, pages in the
-        # document root, the README's lines in the server's configuration.
-        www = os.path.join(scratch, "www")
-        os.makedirs(www)
-        for name in os.listdir(examples):
-            source = os.path.join(examples, name)
-            if os.path.isfile(source):
-                shutil.copy(source, cgi if name.endswith(".clp") else www)
         # The settings file beside the programs sends mail to a loopback server.
-        mail = None
+        settings = ""
         if has_provider:
             maildir = os.path.join(scratch, "Maildir")
             started = subprocess.run([os.path.join(TOP, "scripts", "mailserver"), "--background",
-                                      "--lifetime", "120", "--maildir", maildir],
+                                      "--lifetime", "180", "--maildir", maildir],
                                      stdout=subprocess.PIPE, text=True, check=True)
             mail = started.stdout.split()
-            with open(os.path.join(cgi, "send.clp"), "w") as f:
-                f.write(SEND_RULES)
-        with open(os.path.join(cgi, "kestrelon.conf"), "w") as f:
-            if mail:
-                f.write("mail.smtp_url = smtp://127.0.0.1:%s\nmail.from = shop@example.org\n" % mail[1])
-            f.write("mail.password = not-for-visitors\n")
+            settings = "mail.smtp_url = smtp://127.0.0.1:%s\nmail.from = shop@example.org\n" % mail[1]
+        # The deployer's steps: the README's commands, then its lines in the server's configuration.
+        www = os.path.join(scratch, "www")
+        cgi = follow_readme(prefix, www, settings + SECRET_SETTING)
         port = serve.free_port()
         conf = os.path.join(scratch, "lighttpd.conf")
+        # lighttpd opens its log as the user it serves as, in a folder of its own.
+        logs = os.path.join(scratch, "logs")
+        os.makedirs(logs)
+        os.chown(logs, *server_account()[2:])
         with open(conf, "w") as f:
             f.write('server.document-root = "%s"\n' % www)
             f.write('server.bind = "127.0.0.1"\nserver.port = %d\n' % port)
-            f.write('server.errorlog = "%s/error.log"\n' % scratch)
+            f.write('server.errorlog = "%s/error.log"\n' % logs)
+            f.write(lighttpd_account())
             f.write('mimetype.assign = (".html" => "text/html")\nindex-file.names = ("index.html")\n')
-            f.write(deploy_lines().replace('"/usr/lib/cgi-bin/"', '"%s/"' % cgi))
-        server = subprocess.Popen(["timeout", "120", "lighttpd", "-D", "-f", conf],
+            f.write(readme_block("cgi.assign").replace('"/usr/lib/cgi-bin/"', '"%s/"' % cgi))
+        server = subprocess.Popen(["timeout", "180", "lighttpd", "-D", "-f", conf],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
         if not serve.wait_until_up(port):
@@ -235,12 +426,6 @@ def main():
             subjects = sorted(message["Subject"] for message in mailbox.Maildir(maildir, create=False))
             checks.expect(subjects == ["kestrelon", "kestrelon3"], "the mail that arrived: %r" % subjects)
 
-        # A request without a program name is logged, in the programs' directory.
-        fetch(base + "/cgi-bin/kestrelon")
-        checks.expect(os.path.isfile(os.path.join(cgi, "KESTRELON.LOG")),
-                      "the log was not written beside the programs")
-        # Every private file a site's directory can hold, beside the picture drawn there.
-        place_private_files(cgi)
         check_site(checks, "lighttpd", base, cgi)
         # A picture's temporary file, as a save that was killed leaves it.
         with open(os.path.join(www, ".chart.gif.Ab12Cd.tmp"), "w") as f:

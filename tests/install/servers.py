@@ -1,65 +1,35 @@
 #!/usr/bin/env python3
 """The README's Apache (mod_cgid) and nginx (with fcgiwrap) lines, as they stand
-there, each serving the examples from a scratch copy of the build on a loopback
-port: a GET and a POST through both programs, the drawn picture served, every
-private file of the programs' directory refused in each case of its name and
-with a path after it.
+there, each serving the examples from a scratch installation of the build set
+up with the README's deploy commands, the programs run as www-data when the
+test runs as root: what tests/install/run.py checks through lighttpd
+(check_site), through each of these.
 
   tests/install/servers.py --build build
 """
 
 import argparse
 import os
-import re
 import shutil
 import signal
-import sqlite3
+import socket as socketlib
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from run import TOP, Checks, check_site, place_private_files, serve  # noqa: E402
+from run import (SECRET_SETTING, Checks, as_root, check_site, follow_readme, install, readme_block,  # noqa: E402
+                 serve, server_account)
 
 MODULES = "/usr/lib/apache2/modules"
 
 
-def readme_block(marker):
-    """The indented block of the README's deploy section that holds marker."""
-    with open(os.path.join(TOP, "README.md")) as f:
-        readme = f.read()
-    section = re.search(r"^## Deploying\n(.*?)(?=^## )", readme, re.M | re.S).group(1)
-    for block in re.findall(r"(?:^ {4,}\S.*\n)+", section, re.M):
-        if marker in block:
-            lines = block.splitlines()
-            indent = min(len(line) - len(line.lstrip()) for line in lines)
-            return "\n".join(line[indent:] for line in lines) + "\n"
-    sys.exit("the README's deploy section has no block with %r" % marker)
-
-
 def site(scratch, build):
-    """The programs, modules, examples and files a site's directory holds."""
-    cgi = os.path.join(scratch, "lib", "cgi-bin")
+    """The programs installed and the site set up as the README says."""
     www = os.path.join(scratch, "www")
-    os.makedirs(cgi)
-    os.makedirs(www)
-    for name in ("kestrelon", "kestrelon3", "MAPI32.DLL", "kestrelon-sqlite.so"):
-        if os.path.exists(os.path.join(build, name)):
-            shutil.copy(os.path.join(build, name), cgi)
-    examples = os.path.join(TOP, "examples")
-    for name in os.listdir(examples):
-        if name.endswith(".clp"):
-            shutil.copy(os.path.join(examples, name), cgi)
-    place_private_files(cgi)
-    if os.getuid() == 0:
-        # The servers' workers and the programs run as nobody: the site's folder
-        # is theirs to read and write, as a deployment's would be.
-        for folder, dirs, files in os.walk(scratch):
-            os.chmod(folder, 0o777)
-            for name in files:
-                os.chmod(os.path.join(folder, name), 0o777)
-    return cgi, www
+    return follow_readme(install(build, scratch), www, SECRET_SETTING), www
 
 
 def apache(scratch, cgi, www, port):
@@ -71,14 +41,23 @@ def apache(scratch, cgi, www, port):
         for module in ("mpm_event", "authz_core", "alias", "mime"):
             f.write("LoadModule %s_module %s/mod_%s.so\n" % (module, MODULES, module))
         f.write("TypesConfig /etc/mime.types\n")
-        if os.getuid() == 0:
-            f.write("User nobody\nGroup nogroup\n")
+        if as_root():
+            f.write("User %s\nGroup %s\n" % server_account()[:2])
         f.write(readme_block("cgid_module").replace("/usr/lib/cgi-bin", cgi))
-    return [["timeout", "120", "apache2", "-X", "-f", conf]]
+    return [["timeout", "140", "apache2", "-X", "-f", conf]], None
 
 
 def nginx(scratch, cgi, www, port):
-    socket = os.path.join(scratch, "fcgiwrap.socket")
+    # fcgiwrap makes its socket in a folder of the server's user, and runs the
+    # programs as that user.
+    sockets = os.path.join(scratch, "fcgiwrap")
+    os.makedirs(sockets)
+    account = server_account()
+    os.chown(sockets, account[2], account[3])
+    socket = os.path.join(sockets, "fcgiwrap.socket")
+    fcgiwrap = ["fcgiwrap", "-s", "unix:" + socket]
+    if as_root():
+        fcgiwrap = ["setpriv", "--reuid", account[0], "--regid", account[1], "--init-groups"] + fcgiwrap
     shutil.copy("/etc/nginx/fastcgi_params", scratch)
     conf = os.path.join(scratch, "nginx.conf")
     with open(conf, "w") as f:
@@ -90,8 +69,20 @@ def nginx(scratch, cgi, www, port):
         f.write(readme_block("fastcgi_pass").replace("/usr/lib", os.path.dirname(cgi))
                 .replace("unix:/run/fcgiwrap.socket", "unix:" + socket))
         f.write("  }\n}\n")
-    return [["timeout", "120", "fcgiwrap", "-s", "unix:" + socket],
-            ["timeout", "120", "nginx", "-p", scratch, "-c", conf]]
+    return [["timeout", "140"] + fcgiwrap, ["timeout", "140", "nginx", "-p", scratch, "-c", conf]], socket
+
+
+def wait_for_socket(path, seconds=30):
+    """Whether the program server's socket takes connections within the time."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        with socketlib.socket(socketlib.AF_UNIX) as probe:
+            try:
+                probe.connect(path)
+                return True
+            except OSError:
+                time.sleep(0.05)
+    return False
 
 
 def main():
@@ -105,10 +96,11 @@ def main():
         try:
             cgi, www = site(scratch, os.path.abspath(args.build))
             port = serve.free_port()
-            for command in configure(scratch, cgi, www, port):
+            commands, socket = configure(scratch, cgi, www, port)
+            for command in commands:
                 running.append(subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                                 start_new_session=True))
-            if not serve.wait_until_up(port):
+            if not serve.wait_until_up(port) or (socket and not wait_for_socket(socket)):
                 logs = [open(os.path.join(scratch, n)).read() for n in os.listdir(scratch) if n.endswith("error.log")]
                 checks.expect(False, "%s did not start: %s" % (server, logs))
                 continue
