@@ -35,7 +35,7 @@ void *assertRefusedFact() {
 // of its archive in which these are weak, so that these definitions replace the
 // engine's own for every caller inside the engine too; where a replacement calls
 // on to the engine's own, the copy keeps the original under the name
-// kestrelonEngine_NAME (the build's CMakeLists.txt). While the switch is off
+// kestrelonEngine_NAME (cmake/EngineArchive.cmake). While the switch is off
 // they behave as the engine's own.
 extern "C" {
 void kestrelonEngine_LocalVariableErrorMessage(void *theEnv, const char *byWhat);
