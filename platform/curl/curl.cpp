@@ -40,3 +40,9 @@ const CurlLibrary *curlLibrary() {
   static const bool loaded = load(lib);
   return loaded ? &lib : nullptr;
 }
+
+void leaveLateLookups(const CurlLibrary &lib, CURL *easy) {
+  // CURLOPT_QUICK_EXIT, by its number: headers older than the option lack its name.
+  const auto quickExit = static_cast<CURLoption>(CURLOPTTYPE_LONG + 322);
+  lib.easy_setopt(easy, quickExit, 1L);
+}

@@ -33,4 +33,13 @@ struct CurlLibrary {
 // be loaded (then every later call gives null too).
 const CurlLibrary *curlLibrary();
 
+// libcurl looks a name up on a thread of its own; when the look-up outlasts the
+// transfer's time-out, the transfer ends but the clean-up of the handle would
+// still wait for that thread, as long as the name servers keep it (the
+// resolver's own time-outs, many times the settings). With this the clean-up
+// leaves the look-up to its thread, which ends by itself and takes its few
+// resources with it, so every wait stays within the settings. A library older
+// than 7.87 refuses the option; its handles then wait at clean-up as before.
+void leaveLateLookups(const CurlLibrary &lib, CURL *easy);
+
 #endif

@@ -49,6 +49,15 @@ CASES = [
      '(StartSocket "%s" 80) (SendSocket "a") (printout wclips "done" crlf)' % HOST,
      4, HEADER + error_section("Could not get IP address!"),
      "err_msg called with Could not get IP address!\nCould not get IP address!\n", TIMEOUT),
+    ("GetWebPage: Error Internet, 2", ("current",),
+     '(printout wclips "result " (GetWebPage "http://%s/" "PARSE") crlf))\n'
+     '(defrule fact (Error Internet $?words) => (printout wclips (implode$ ?words) crlf)' % HOST,
+     0, HEADER + "result 2\nhttp://%s/ %s\n" % (HOST, RESOLVING) + FOOTER,
+     "b\nc\nd\n%s\n" % FETCH_FACT, TOTAL_TIMEOUT),
+    ("SendMail: 0, the server did not answer in time", ("current", "earlier"),
+     '(printout wclips "[" (SendMail "ann@example.org" "b" "Ann" "s") "]")',
+     0, HEADER + "[0]" + FOOTER, "SendMail: the message was not sent: the mail server did not answer in time\n",
+     TOTAL_TIMEOUT),
 ]
 
 

@@ -24,6 +24,35 @@ def stall(connection):
         pass
 
 
+STALLS = []
+
+
+def stall_after_13(connection):
+    """Headers and 13 bytes of a 100-byte body, then nothing; keeps how long after the last
+    byte the fetch let go of the connection (30 s at most)."""
+    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789abc")
+    sent = time.time()
+    connection.settimeout(30)
+    try:
+        connection.recv(1)
+    except OSError:
+        pass
+    STALLS.append(time.time() - sent)
+
+
+def let_go_within(seconds):
+    """An `after` check: the stalled fetch let go within so many seconds of the last byte."""
+    def check():
+        deadline = time.time() + 5
+        while not STALLS and time.time() < deadline:
+            time.sleep(0.02)
+        if not STALLS:
+            return "the server did not see the fetch let go"
+        took = STALLS.pop()
+        return "the fetch let go %.1f s after the last byte, more than %g s" % (took, seconds) if took > seconds else None
+    return check
+
+
 TRICKLE_STARTS = []
 
 
@@ -89,6 +118,7 @@ http.answers.update({
     "/twice": moved("HTTP/1.1 302 Found", B + "/moved"),
     "/to-missing": moved("HTTP/1.1 302 Found", B + "/notfound"),
     "/slow": stall,
+    "/stall13": stall_after_13,
     "/cut": cut,
     "/trickle": trickle,
     "/peek": peek,
@@ -109,11 +139,12 @@ def head(target, port=http.port):
 
 
 def fetch_case(name, args, result, fact=None, log=None, files=None, env=None, extra_facts=(),
-               stderr="", requests=None, files_in=None, before="", limits=None):
+               stderr="", requests=None, files_in=None, before="", limits=None, also=None):
     """One rule prints the result of (GetWebPage args); a later rule lists the facts.
 
     log is a list of log lines; requests the request heads the HTTP server received;
-    before what the call writes on standard output itself."""
+    before what the call writes on standard output itself; also an `after` check of
+    its own, made once the requests were."""
     rules = ('(defrule r => (printout wclips "result " (GetWebPage %s) crlf))\n'
              "(defrule show (declare (salience -1000)) => (facts))\n" % args)
     facts = ENV_FACTS + list(extra_facts) + ['(prog_name "r.clp")'] + ([fact] if fact else [])
@@ -122,7 +153,18 @@ def fetch_case(name, args, result, fact=None, log=None, files=None, env=None, ex
     fixtures.update(files_in or {})
     return Case(name, GET("prog_name=r.clp", **(env or {})), fixtures, stdout=stdout, builds="current",
                 log=None if log is None else "".join(line + "\n" for line in log), files=files,
-                stderr=stderr, after=http.expect_requests(*(requests or [])), limits=limits)
+                stderr=stderr, after=checks(http.expect_requests(*(requests or [])), also), limits=limits)
+
+
+def checks(*afters):
+    """An `after` check made of several, in order: the first failure they give."""
+    def check():
+        for after in afters:
+            message = after() if after else None
+            if message:
+                return message
+        return None
+    return check
 
 
 READ = ["b", "c", "d", "about to start reading"]
@@ -131,6 +173,8 @@ CONF = {"KESTRELON_CONF": "{work}/kestrelon.conf"}
 CONF_FACT = '(KESTRELON_CONF "{work}/kestrelon.conf")'
 SHORT_TIMEOUT = {"kestrelon.conf": "# a short stall time-out for the slow server\nnet.timeout = 1\n"}
 SHORT_TOTAL = {"kestrelon.conf": "# a whole fetch within two seconds\nnet.timeout = 1\nnet.total_timeout = 2\n"}
+STALL_TIMEOUT = 3
+TOO_SLOW = "Operation too slow. Less than 1 bytes/sec transferred the last %d seconds" % STALL_TIMEOUT
 
 CASES = [
     # A page is copied into the save file; the request is exactly the one the fetch makes.
@@ -240,6 +284,11 @@ CASES = [
                     "1 seconds)" % B, env=CONF, extra_facts=[CONF_FACT], files_in=SHORT_TIMEOUT,
                log=READ + ["(Error Internet %s/slow Operation too slow. Less than 1 bytes/sec transferred the "
                            "last 1 seconds)" % B], files={"a.txt": "x"}, requests=[head("/slow")]),
+    fetch_case("a body that stalls after 13 bytes is cut net.timeout after the last of them",
+               '"%s/stall13" "a.txt"' % B, 2, fact="(Error Internet %s/stall13 %s)" % (B, TOO_SLOW), env=CONF,
+               extra_facts=[CONF_FACT], files_in={"kestrelon.conf": "net.timeout = %d\n" % STALL_TIMEOUT},
+               log=READ + ["(Error Internet %s/stall13 %s)" % (B, TOO_SLOW)], files={"a.txt": "0123456789abc"},
+               requests=[head("/stall13")], also=let_go_within(STALL_TIMEOUT + 1.5)),
     Case("a server that trickles past net.total_timeout: Error Internet, 2, what came is saved",
          GET("prog_name=r.clp", **CONF),
          {"r.clp": '(defrule r => (printout wclips "result " (GetWebPage "%s/trickle" "a.txt") crlf))\n'
