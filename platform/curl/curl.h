@@ -7,6 +7,8 @@
 #ifndef KESTRELON_PLATFORM_CURL_CURL_H
 #define KESTRELON_PLATFORM_CURL_CURL_H
 
+#include <string>
+
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
@@ -32,6 +34,11 @@ struct CurlLibrary {
 // The library, opened and initialised on the first call; null when it cannot
 // be loaded (then every later call gives null too).
 const CurlLibrary *curlLibrary();
+
+// Why the library could not be loaded, in the dynamic linker's words ("...:
+// cannot open shared object file: Too many open files"), for a log line; empty
+// when it was loaded, or when it was found whole and its start-up failed.
+const std::string &curlLoadFailure();
 
 // libcurl looks a name up on a thread of its own; when the look-up outlasts the
 // transfer's time-out, the transfer ends but the clean-up of the handle would

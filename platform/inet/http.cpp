@@ -167,11 +167,12 @@ struct CHttpFile::Transfer {
   }
 };
 
-CInternetException::CInternetException(DWORD error, const std::string &message)
-    : std::runtime_error(message), m_dwError(error) {}
+CInternetException::CInternetException(DWORD error, const std::string &message, std::string reason)
+    : std::runtime_error(message), m_dwError(error), systemReason(std::move(reason)) {}
 
 CInternetSession::CInternetSession(const char *agent) : agent_(agent), started_(std::chrono::steady_clock::now()) {
-  if (!curlLibrary()) throw CInternetException(noLibrary, "The HTTP library libcurl.so.4 could not be loaded");
+  if (!curlLibrary())
+    throw CInternetException(noLibrary, "The HTTP library libcurl.so.4 could not be loaded", curlLoadFailure());
 }
 
 std::unique_ptr<CHttpConnection> CInternetSession::GetHttpConnection(const std::string &server,

@@ -62,13 +62,15 @@ bool AfxParseURL(const std::string &url, DWORD &serviceType, std::string &server
 // logging; a URL without them comes back unchanged.
 std::string urlWithoutUserInfo(const std::string &url);
 
-// A failure of the network or of a transfer: an error number and its text.
+// A failure of the network or of a transfer: an error number and its text,
+// and at times the system's own reason behind it, for a log line.
 class CInternetException : public std::runtime_error {
  public:
-  CInternetException(DWORD error, const std::string &message);
+  CInternetException(DWORD error, const std::string &message, std::string reason = std::string());
   // The text of the failure; it may be empty.
   std::string GetErrorMessage() const { return what(); }
   DWORD m_dwError;
+  std::string systemReason;  // empty when there is none beyond the text
 };
 
 class CHttpFile;

@@ -175,6 +175,13 @@ SHORT_TIMEOUT = {"kestrelon.conf": "# a short stall time-out for the slow server
 SHORT_TOTAL = {"kestrelon.conf": "# a whole fetch within two seconds\nnet.timeout = 1\nnet.total_timeout = 2\n"}
 STALL_TIMEOUT = 3
 TOO_SLOW = "Operation too slow. Less than 1 bytes/sec transferred the last %d seconds" % STALL_TIMEOUT
+# Files opened until none can be, so that libcurl cannot be opened by the first
+# fetch; closed again before the second, whose report the log then keeps.
+HOLD_EVERY_DESCRIPTOR = ('(bind ?n 0) (while (open "/dev/null" (sym-cat held ?n) "r") do (bind ?n (+ ?n 1))) '
+                         '(printout wclips "first " (GetWebPage "%s/ok" "PARSE") crlf) '
+                         '(loop-for-count (?i 0 (- ?n 1)) (close (sym-cat held ?i))) '
+                         '(printout wclips "second " (GetWebPage "%s/ok" "PARSE") crlf)' % (B, B))
+NOT_LOADED = "The HTTP library libcurl.so.4 could not be loaded"
 
 CASES = [
     # A page is copied into the save file; the request is exactly the one the fetch makes.
@@ -289,6 +296,15 @@ CASES = [
                extra_facts=[CONF_FACT], files_in={"kestrelon.conf": "net.timeout = %d\n" % STALL_TIMEOUT},
                log=READ + ["(Error Internet %s/stall13 %s)" % (B, TOO_SLOW)], files={"a.txt": "0123456789abc"},
                requests=[head("/stall13")], also=let_go_within(STALL_TIMEOUT + 1.5)),
+    Case("libcurl that cannot be opened for want of descriptors: the log gives the system's reason",
+         GET("prog_name=r.clp"),
+         {"r.clp": "(defrule r => %s)\n(defrule show (declare (salience -1000)) => (facts))\n"
+                   % HOLD_EVERY_DESCRIPTOR},
+         builds="current", limits={"RLIMIT_NOFILE": 32}, after=http.expect_requests(),
+         stdout=HEADER + "first 2\nsecond 2\n" + facts_listing(*ENV_FACTS, '(prog_name "r.clp")',
+                                                                  "(Error Internet %s/ok %s)" % (B, NOT_LOADED)) + FOOTER,
+         log="b\nc\n(Error Internet %s/ok %s: libcurl.so.4: cannot open shared object file: Too many open files)\n"
+             % (B, NOT_LOADED)),
     Case("a server that trickles past net.total_timeout: Error Internet, 2, what came is saved",
          GET("prog_name=r.clp", **CONF),
          {"r.clp": '(defrule r => (printout wclips "result " (GetWebPage "%s/trickle" "a.txt") crlf))\n'
