@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -269,8 +268,12 @@ TEST_F(EarlierFetch, ANameServerThatNeverAnswers) {
   Output got;
   double took = secondsOf([&] { got = call("\"http://" + std::string(host) + "/\""); });
   EXPECT_EQ(got.out, "[2]");
-  EXPECT_TRUE(std::regex_match(got.err, std::regex("Error: \\(28\\) Resolving timed out after \\d+ milliseconds\n")))
-      << got.err;
+  // libcurl counts the milliseconds it waited, a few over the setting at times.
+  const std::string before = "Error: (28) Resolving timed out after ", after = " milliseconds\n";
+  bool reported = got.err.size() > before.size() + after.size() && got.err.compare(0, before.size(), before) == 0 &&
+                  got.err.compare(got.err.size() - after.size(), after.size(), after) == 0 &&
+                  got.err.find_first_not_of("0123456789", before.size()) == got.err.size() - after.size();
+  EXPECT_TRUE(reported) << got.err;
   EXPECT_LE(took, std::atof(bound));
 }
 

@@ -4,6 +4,7 @@ save file, the request that went out."""
 
 import time
 
+import cgicase
 from cgicase import FOOTER, GET, HEADER, Case, facts_listing
 from enginetext import missing_function
 from peers import Lighttpd, RawHttpServer, answer, free_port, listening
@@ -182,6 +183,10 @@ HOLD_EVERY_DESCRIPTOR = ('(bind ?n 0) (while (open "/dev/null" (sym-cat held ?n)
                          '(loop-for-count (?i 0 (- ?n 1)) (close (sym-cat held ?i))) '
                          '(printout wclips "second " (GetWebPage "%s/ok" "PARSE") crlf)' % (B, B))
 NOT_LOADED = "The HTTP library libcurl.so.4 could not be loaded"
+# The sanitizer needs descriptors of its own to check an object's type: with none
+# left it takes the fetch's own exception for a corrupt object and ends the
+# process. Its build has the case of the broken library for the same report.
+SANITIZED = bool(cgicase.PROGRAM) and b"__asan_init" in open(cgicase.PROGRAM, "rb").read()
 
 CASES = [
     # A page is copied into the save file; the request is exactly the one the fetch makes.
@@ -296,15 +301,21 @@ CASES = [
                extra_facts=[CONF_FACT], files_in={"kestrelon.conf": "net.timeout = %d\n" % STALL_TIMEOUT},
                log=READ + ["(Error Internet %s/stall13 %s)" % (B, TOO_SLOW)], files={"a.txt": "0123456789abc"},
                requests=[head("/stall13")], also=let_go_within(STALL_TIMEOUT + 1.5)),
-    Case("libcurl that cannot be opened for want of descriptors: the log gives the system's reason",
-         GET("prog_name=r.clp"),
-         {"r.clp": "(defrule r => %s)\n(defrule show (declare (salience -1000)) => (facts))\n"
-                   % HOLD_EVERY_DESCRIPTOR},
-         builds="current", limits={"RLIMIT_NOFILE": 32}, after=http.expect_requests(),
-         stdout=HEADER + "first 2\nsecond 2\n" + facts_listing(*ENV_FACTS, '(prog_name "r.clp")',
-                                                                  "(Error Internet %s/ok %s)" % (B, NOT_LOADED)) + FOOTER,
-         log="b\nc\n(Error Internet %s/ok %s: libcurl.so.4: cannot open shared object file: Too many open files)\n"
-             % (B, NOT_LOADED)),
+    *[Case("libcurl that cannot be opened for want of descriptors: the log gives the system's reason",
+           GET("prog_name=r.clp"),
+           {"r.clp": "(defrule r => %s)\n(defrule show (declare (salience -1000)) => (facts))\n"
+                     % HOLD_EVERY_DESCRIPTOR},
+           builds="current", limits={"RLIMIT_NOFILE": 32}, after=http.expect_requests(),
+           stdout=HEADER + "first 2\nsecond 2\n" + facts_listing(*ENV_FACTS, '(prog_name "r.clp")',
+                                                                    "(Error Internet %s/ok %s)" % (B, NOT_LOADED)) + FOOTER,
+           log="b\nc\n(Error Internet %s/ok %s: libcurl.so.4: cannot open shared object file: Too many open "
+               "files)\n" % (B, NOT_LOADED))
+      for _ in range(0 if SANITIZED else 1)],
+    fetch_case("a libcurl.so.4 that is no library: the log gives the dynamic linker's reason",
+               '"%s/ok" "PARSE"' % B, 2, fact="(Error Internet %s/ok %s)" % (B, NOT_LOADED),
+               env={"LD_LIBRARY_PATH": "{work}/lib"}, extra_facts=['(LD_LIBRARY_PATH "{work}/lib")'],
+               files_in={"lib/libcurl.so.4": "not a shared library\n" * 8},
+               log=["b", "c", "(Error Internet %s/ok %s: {work}/lib/libcurl.so.4: invalid ELF header)" % (B, NOT_LOADED)]),
     Case("a server that trickles past net.total_timeout: Error Internet, 2, what came is saved",
          GET("prog_name=r.clp", **CONF),
          {"r.clp": '(defrule r => (printout wclips "result " (GetWebPage "%s/trickle" "a.txt") crlf))\n'
