@@ -98,13 +98,15 @@ void saveBody(const char *data, size_t length, void *save) {
 
 // A result fact: "(relation url more)", the URL and the other outside texts as
 // fact words, so that no URL can halt the run or be read as rule code. The log
-// gets the same text with the URL's user name and password taken out.
-void reportOutcome(const char *relation, const std::string &url, const std::string &more = "") {
-  auto factText = [&](const std::string &shown) {
-    return "(" + std::string(relation) + " " + factWords(shown) + (more.empty() ? "" : " " + more) + ")";
+// gets the same text with the URL's user name and password taken out, and
+// loggedMore in place of more when it is given (what only the log may show).
+void reportOutcome(const char *relation, const std::string &url, const std::string &more = "",
+                   const std::string &loggedMore = "") {
+  auto factText = [&](const std::string &shown, const std::string &rest) {
+    return "(" + std::string(relation) + " " + factWords(shown) + (rest.empty() ? "" : " " + rest) + ")";
   };
-  assertFact(factText(url));
-  wr_log(logText(factText(urlWithoutUserInfo(url))));
+  assertFact(factText(url, more));
+  wr_log(logText(factText(urlWithoutUserInfo(url), loggedMore.empty() ? more : loggedMore)));
 }
 
 // A save file that cannot be opened, or that the body could not be written to
@@ -160,7 +162,10 @@ int fetchOutcome(const std::string &url, INTERNET_PORT port, std::FILE *save) {
     wr_log("d");
     return fetchInto(session, url, port, save);
   } catch (const CInternetException &error) {
-    reportOutcome("Error Internet", url, factWords(error.GetErrorMessage()));
+    // The system's reason (why a library could not be opened) is for the log.
+    std::string message = error.GetErrorMessage(), reason = error.systemReason;
+    reportOutcome("Error Internet", url, factWords(message),
+                  reason.empty() ? "" : factWords(message + ": " + reason));
     return 2;
   } catch (const std::exception &) {
     reportOutcome("Error CException", url);

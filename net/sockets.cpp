@@ -33,18 +33,13 @@ void reportConnectFailure(const std::string &host, long long port) {
 }
 
 // A host name that does not resolve ends the request (status 4), also when
-// suppress_errors silences the message. One whose name servers do not answer
-// within net.timeout is reported as a connection that fails: the name may well
-// exist, and the request goes on.
+// suppress_errors silences the message; so does one whose name servers do not
+// answer within net.timeout, whatever the resolver's own time-outs are.
 void ConnectSocket(const std::string &host, long long port) {
   in_addr address{};
-  if (!sockets::dottedAddress(host.c_str(), address)) {
-    sockets::Lookup lookup = sockets::lookUpHost(host.c_str(), address);
-    if (lookup == sockets::Lookup::timedOut) return reportConnectFailure(host, port);
-    if (lookup == sockets::Lookup::unknown) {
-      err_msg("Could not get IP address!");
-      endRequest(ExitStatus::socketHost);
-    }
+  if (!sockets::dottedAddress(host.c_str(), address) && !sockets::lookUpHost(host.c_str(), address)) {
+    err_msg("Could not get IP address!");
+    endRequest(ExitStatus::socketHost);
   }
   replaceSocket(sockets::openStream());
   if (netState.clientSocket == sockets::invalidSocket) {

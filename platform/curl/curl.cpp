@@ -9,9 +9,24 @@ namespace {
 
 using dynlib::lookUp;
 
+// The dynamic linker's message for the failed load, kept for every later
+// caller: the load is never tried again.
+std::string &loadFailure() {
+  static std::string failure;
+  return failure;
+}
+
+void keepLoadFailure() {
+  const char *reason = dlerror();
+  if (reason) loadFailure() = reason;
+}
+
 bool load(CurlLibrary &lib) {
   void *library = dlopen("libcurl.so.4", dynlib::privateBinding);
-  if (!library) return false;
+  if (!library) {
+    keepLoadFailure();
+    return false;
+  }
   CURLcode (*global_init)(long) = nullptr;
   bool found = lookUp(library, "curl_global_init", &global_init) &&
                lookUp(library, "curl_easy_init", &lib.easy_init) &&
@@ -30,6 +45,7 @@ bool load(CurlLibrary &lib) {
                lookUp(library, "curl_multi_cleanup", &lib.multi_cleanup) &&
                lookUp(library, "curl_slist_append", &lib.slist_append) &&
                lookUp(library, "curl_slist_free_all", &lib.slist_free_all);
+  if (!found) keepLoadFailure();
   return found && global_init(CURL_GLOBAL_ALL) == CURLE_OK;
 }
 
@@ -39,4 +55,15 @@ const CurlLibrary *curlLibrary() {
   static CurlLibrary lib{};
   static const bool loaded = load(lib);
   return loaded ? &lib : nullptr;
+}
+
+const std::string &curlLoadFailure() {
+  curlLibrary();
+  return loadFailure();
+}
+
+void leaveLateLookups(const CurlLibrary &lib, CURL *easy) {
+  // CURLOPT_QUICK_EXIT, by its number: headers older than the option lack its name.
+  const auto quickExit = static_cast<CURLoption>(CURLOPTTYPE_LONG + 322);
+  lib.easy_setopt(easy, quickExit, 1L);
 }

@@ -7,6 +7,8 @@
 #ifndef KESTRELON_PLATFORM_CURL_CURL_H
 #define KESTRELON_PLATFORM_CURL_CURL_H
 
+#include <string>
+
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
@@ -32,5 +34,19 @@ struct CurlLibrary {
 // The library, opened and initialised on the first call; null when it cannot
 // be loaded (then every later call gives null too).
 const CurlLibrary *curlLibrary();
+
+// Why the library could not be loaded, in the dynamic linker's words ("...:
+// cannot open shared object file: Too many open files"), for a log line; empty
+// when it was loaded, or when it was found whole and its start-up failed.
+const std::string &curlLoadFailure();
+
+// libcurl looks a name up on a thread of its own; when the look-up outlasts the
+// transfer's time-out, the transfer ends but the clean-up of the handle would
+// still wait for that thread, as long as the name servers keep it (the
+// resolver's own time-outs, many times the settings). With this the clean-up
+// leaves the look-up to its thread, which ends by itself and takes its few
+// resources with it, so every wait stays within the settings. A library older
+// than 7.87 refuses the option; its handles then wait at clean-up as before.
+void leaveLateLookups(const CurlLibrary &lib, CURL *easy);
 
 #endif

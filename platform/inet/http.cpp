@@ -2,8 +2,11 @@
 // a request is driven only as far as its caller reads, so the body passes
 // through a small buffer instead of being gathered whole.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -50,6 +53,14 @@ struct CHttpFile::Transfer {
   bool done = false;
   CURLcode result = CURLE_OK;
 
+  // The transfer fails once no byte has come for net.timeout seconds. libcurl's
+  // low-speed check (kept: it bounds the wait for the first byte, and a trickle
+  // of less than a byte a second) averages the rate over several seconds, so a
+  // peer that stops after a few bytes would hold the fetch that much longer.
+  // Here the wait ends net.timeout after the last byte.
+  std::chrono::seconds stallLimit{30};
+  std::optional<std::chrono::steady_clock::time_point> lastByte;  // none before the first
+
   explicit Transfer(const CurlLibrary &library) : curl(library) {}
   ~Transfer() {
     if (multi && easy) curl.multi_remove_handle(multi, easy);
@@ -64,7 +75,9 @@ struct CHttpFile::Transfer {
   // write error.
   static size_t onHeader(char *data, size_t size, size_t count, void *self) {
     try {
-      static_cast<Transfer *>(self)->header(std::string(data, size * count));
+      Transfer &t = *static_cast<Transfer *>(self);
+      t.header(std::string(data, size * count));
+      t.lastByte = std::chrono::steady_clock::now();
       return size * count;
     } catch (...) {
       return 0;
@@ -75,6 +88,7 @@ struct CHttpFile::Transfer {
     Transfer &t = *static_cast<Transfer *>(self);
     if (t.sink) {
       t.sink(data, size * count, t.sinkContext);
+      t.lastByte = std::chrono::steady_clock::now();  // the sink's own time is no stall
       return size * count;
     }
     if (t.available() > 0) {
@@ -87,13 +101,16 @@ struct CHttpFile::Transfer {
       return 0;
     }
     t.taken = 0;
+    t.lastByte = std::chrono::steady_clock::now();
     return size * count;
   }
 
   // Lets a paused transfer go on; libcurl hands the piece it held back at once.
+  // The time the reader took is no stall of the network's.
   void resume() {
     if (!paused) return;
     paused = false;
+    lastByte = std::chrono::steady_clock::now();
     curl.easy_pause(easy, CURLPAUSE_CONT);
   }
 
@@ -114,6 +131,7 @@ struct CHttpFile::Transfer {
   // Drives the transfer until the condition holds or the transfer has ended.
   template <typename Condition>
   void driveUntil(Condition satisfied) {
+    using namespace std::chrono;
     for (;;) {
       int running = 0;
       curl.multi_perform(multi, &running);
@@ -125,8 +143,23 @@ struct CHttpFile::Transfer {
         }
       }
       if (done || satisfied()) return;
-      curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
+      milliseconds wait{1000};
+      if (lastByte) {
+        auto stallEnds = *lastByte + stallLimit, now = steady_clock::now();
+        if (now >= stallEnds) return endStalled();
+        wait = std::min(wait, ceil<milliseconds>(stallEnds - now));
+      }
+      curl.multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
+  }
+
+  // Ends a transfer whose bytes stopped, with the report libcurl's own
+  // low-speed check gives.
+  void endStalled() {
+    done = true;
+    result = CURLE_OPERATION_TIMEDOUT;
+    std::snprintf(error, sizeof error, "Operation too slow. Less than 1 bytes/sec transferred the last %lld seconds",
+                  static_cast<long long>(stallLimit.count()));
   }
 
   [[noreturn]] void fail() const {
@@ -134,11 +167,12 @@ struct CHttpFile::Transfer {
   }
 };
 
-CInternetException::CInternetException(DWORD error, const std::string &message)
-    : std::runtime_error(message), m_dwError(error) {}
+CInternetException::CInternetException(DWORD error, const std::string &message, std::string reason)
+    : std::runtime_error(message), m_dwError(error), systemReason(std::move(reason)) {}
 
 CInternetSession::CInternetSession(const char *agent) : agent_(agent), started_(std::chrono::steady_clock::now()) {
-  if (!curlLibrary()) throw CInternetException(noLibrary, "The HTTP library libcurl.so.4 could not be loaded");
+  if (!curlLibrary())
+    throw CInternetException(noLibrary, "The HTTP library libcurl.so.4 could not be loaded", curlLoadFailure());
 }
 
 std::unique_ptr<CHttpConnection> CInternetSession::GetHttpConnection(const std::string &server,
@@ -202,10 +236,12 @@ void CHttpFile::SendRequest() {
   curl.easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
   if (!namesAgent) curl.easy_setopt(easy, CURLOPT_USERAGENT, agent_.c_str());
   curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  leaveLateLookups(curl, easy);
   settings::Values values = settings::load();
   curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings::seconds(values, "net.connect_timeout", 10));
+  t.stallLimit = std::chrono::seconds(settings::seconds(values, "net.timeout", 30));
   curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, settings::seconds(values, "net.timeout", 30));
+  curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.stallLimit.count()));
   // What is left of the session's whole time; at least a millisecond, since 0
   // would mean no bound at all.
   auto total = std::chrono::seconds(settings::seconds(values, "net.total_timeout", 120));

@@ -8,10 +8,12 @@
 //   was given (a User-Agent of the session's agent name only when those name
 //   none); no proxy is ever used, whatever the environment says.
 // - Redirects are never followed here: a 3xx answer is handed to the caller.
-// - Connecting waits at most net.connect_timeout seconds of the settings file,
-//   a transfer that stalls for net.timeout seconds fails, and so does every
-//   request still running net.total_timeout seconds after its session began
-//   (one bound for a fetch and the redirect it follows).
+// - Connecting (the name look-up with it) waits at most net.connect_timeout
+//   seconds of the settings file, a transfer fails net.timeout seconds after
+//   the last byte that came (or after connecting, when none came), and so does
+//   every request still running net.total_timeout seconds after its session
+//   began (one bound for a fetch and the redirect it follows). A look-up that
+//   is given up holds nothing that waits for it.
 // - The body is handed on as it arrives, so memory does not grow with it.
 // - Every failure of the network or the transfer throws CInternetException.
 #ifndef KESTRELON_PLATFORM_INET_INET_H
@@ -60,13 +62,15 @@ bool AfxParseURL(const std::string &url, DWORD &serviceType, std::string &server
 // logging; a URL without them comes back unchanged.
 std::string urlWithoutUserInfo(const std::string &url);
 
-// A failure of the network or of a transfer: an error number and its text.
+// A failure of the network or of a transfer: an error number and its text,
+// and at times the system's own reason behind it, for a log line.
 class CInternetException : public std::runtime_error {
  public:
-  CInternetException(DWORD error, const std::string &message);
+  CInternetException(DWORD error, const std::string &message, std::string reason = std::string());
   // The text of the failure; it may be empty.
   std::string GetErrorMessage() const { return what(); }
   DWORD m_dwError;
+  std::string systemReason;  // empty when there is none beyond the text
 };
 
 class CHttpFile;

@@ -94,6 +94,7 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   calls->easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   calls->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   calls->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  leaveLateLookups(*calls, curl);
   calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings::seconds(values, "net.connect_timeout", 10));
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings::seconds(values, "net.timeout", 30));

@@ -18,7 +18,8 @@ enum class Outcome { sent, recipientRefused, messageRefused, logonRefused, unrea
 // credentials TLS is used when the server offers it, and checked the same way.
 // The password never leaves the connection: nothing here logs or reports it.
 // Each wait for a reply lasts at most net.timeout seconds and the whole send at
-// most net.total_timeout (timedOut).
+// most net.total_timeout (timedOut); the server's name is looked up within
+// net.connect_timeout, also when its name servers never answer (timedOut).
 Outcome send(const settings::Values &values, const std::string &from, const std::vector<std::string> &to,
              const std::string &text);
 

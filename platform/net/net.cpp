@@ -1,11 +1,13 @@
 // POSIX sockets behind the sockets calls.
 #include "platform/net/net.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -13,20 +15,36 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "platform/settings/settings.h"
 
 namespace {
 
-// The sockets opened and not closed, which the clean-up closes.
-std::set<int> openSockets;
+// A socket opened and not yet closed. Its sends wait at most sendWait for the
+// peer to take more data; once a wait has run out, the socket is stalled and
+// every later send on it fails at once, rather than wait as long again (a rule
+// sending in a loop would otherwise wait a time-out per send).
+struct OpenSocket {
+  std::chrono::milliseconds sendWait{30000};
+  bool stalled = false;
+};
 
-void setSendTimeout(int socket, const settings::Values &values) {
-  timeval limit{};
-  limit.tv_sec = settings::seconds(values, "net.timeout", 30);
-  setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+// Every socket opened and not closed, which the clean-up closes.
+std::map<int, OpenSocket> openSockets;
+
+// Waits until the socket can take more data; false when the peer took none for
+// the whole wait. A failed connection counts as ready: the send then fails.
+bool waitForRoom(int socket, std::chrono::milliseconds wait) {
+  using namespace std::chrono;
+  auto deadline = steady_clock::now() + wait;
+  pollfd waiting{socket, POLLOUT, 0};
+  for (;;) {
+    auto left = ceil<milliseconds>(deadline - steady_clock::now());
+    int ready = poll(&waiting, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
 }
 
 // Waits for a connect begun without blocking; true when it succeeded in time.
@@ -74,7 +92,7 @@ timespec timeLeft(const timespec &deadline) {
 int sockets::WSAStartup(unsigned short) { return 0; }
 
 void sockets::WSACleanup() {
-  for (int socket : openSockets) close(socket);
+  for (const auto &open : openSockets) close(open.first);
   openSockets.clear();
 }
 
@@ -82,7 +100,7 @@ bool sockets::dottedAddress(const char *text, in_addr &address) {
   return inet_pton(AF_INET, text, &address) == 1;
 }
 
-sockets::Lookup sockets::lookUpHost(const char *name, in_addr &address) {
+bool sockets::lookUpHost(const char *name, in_addr &address) {
   auto pending = std::make_unique<PendingLookup>();
   pending->name = name;
   pending->wanted.ai_family = AF_INET;
@@ -90,7 +108,7 @@ sockets::Lookup sockets::lookUpHost(const char *name, in_addr &address) {
   pending->request.ar_name = pending->name.c_str();
   pending->request.ar_request = &pending->wanted;
   gaicb *list[] = {&pending->request};
-  if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) return Lookup::unknown;
+  if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) return false;
   timespec deadline{};
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += settings::seconds(settings::load(), "net.timeout", 30);
@@ -99,22 +117,20 @@ sockets::Lookup sockets::lookUpHost(const char *name, in_addr &address) {
     if (left.tv_sec < 0 || (left.tv_sec == 0 && left.tv_nsec == 0)) {
       if (gai_cancel(&pending->request) != EAI_NOTCANCELED) continue;
       givenUpLookups().push_back(pending.release());
-      return Lookup::timedOut;
+      return false;
     }
     gai_suspend(list, 1, &left);
   }
-  int error = gai_error(&pending->request);
-  if (error == EAI_CANCELED) return Lookup::timedOut;
   addrinfo *found = pending->request.ar_result;
-  if (error != 0 || !found) return Lookup::unknown;
+  if (gai_error(&pending->request) != 0 || !found) return false;
   address = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
   freeaddrinfo(found);
-  return Lookup::found;
+  return true;
 }
 
 int sockets::openStream() {
   int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket >= 0) openSockets.insert(socket);
+  if (socket >= 0) openSockets[socket] = OpenSocket();
   return socket < 0 ? invalidSocket : socket;
 }
 
@@ -129,19 +145,31 @@ bool sockets::connectStream(int socket, const in_addr &address, unsigned short p
   bool connected = connect(socket, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == 0 ||
                    (errno == EINPROGRESS && finishConnect(socket, values));
   if (fcntl(socket, F_SETFL, flags) < 0) return false;
-  if (connected) setSendTimeout(socket, values);
+  auto open = openSockets.find(socket);
+  if (connected && open != openSockets.end())
+    open->second.sendWait = std::chrono::seconds(settings::seconds(values, "net.timeout", 30));
   return connected;
 }
 
+// Each send takes what the socket's buffer has room for, without blocking; when
+// the rest does not fit, the wait for room is bounded by the socket's sendWait,
+// counted afresh after every piece the peer took.
 bool sockets::sendAll(int socket, const char *data, size_t length) {
+  auto open = openSockets.find(socket);
+  if (open == openSockets.end() || open->second.stalled) return false;
   size_t sent = 0;
   do {
-    ssize_t now = send(socket, data + sent, length - sent, MSG_NOSIGNAL);
-    if (now < 0) {
-      if (errno == EINTR) continue;
+    ssize_t now = send(socket, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (now >= 0) {
+      sent += static_cast<size_t>(now);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!waitForRoom(socket, open->second.sendWait)) {
+        open->second.stalled = true;
+        return false;
+      }
+    } else if (errno != EINTR) {
       return false;
     }
-    sent += static_cast<size_t>(now);
   } while (sent < length);
   return true;
 }

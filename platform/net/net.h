@@ -28,23 +28,24 @@ void WSACleanup();
 // A dotted IPv4 address of four decimal numbers; false for any other text.
 bool dottedAddress(const char *text, in_addr &address);
 
-// What a name look-up came to.
-enum class Lookup { found, unknown, timedOut };
-
-// The first IPv4 address of a host name. The wait for the name servers lasts
-// at most the settings file's net.timeout seconds; a look-up still going then
-// is given up (timedOut), and what it finds later is never used.
-Lookup lookUpHost(const char *name, in_addr &address);
+// The first IPv4 address of a host name; false when it has none. The wait for
+// the name servers lasts at most the settings file's net.timeout seconds; a
+// look-up still going then is given up (false), and what it finds later is
+// never used.
+bool lookUpHost(const char *name, in_addr &address);
 
 // A new TCP stream socket, or invalidSocket.
 int openStream();
 
 // Connects within the settings file's net.connect_timeout seconds. Sends on the
-// socket then wait at most net.timeout seconds for the peer to take data.
+// socket then wait at most net.timeout seconds at a time for the peer to take
+// more data.
 bool connectStream(int socket, const in_addr &address, unsigned short port);
 
 // Sends every byte, continuing a send that took only part of them; false when
-// the connection fails before all are sent. Zero bytes is a send that succeeds.
+// the connection fails before all are sent, or the peer takes nothing for
+// net.timeout seconds. Zero bytes is a send that succeeds. Once a send has
+// timed out, every later send on the socket fails at once.
 bool sendAll(int socket, const char *data, size_t length);
 
 // Closes a socket that this layer opened.

@@ -1,5 +1,5 @@
-"""Loopback peers that a case table starts: a raw HTTP server, a TCP sink, a scripted SMTP
-server, lighttpd.
+"""Loopback peers that a case table starts: a raw HTTP server, a TCP sink, a TCP peer that
+never reads, a scripted SMTP server, lighttpd.
 
 Each listens on 127.0.0.1 on a port the system picks, serves from a daemon thread
 (or, for lighttpd, a child process under `timeout`), and stops by itself: with the
@@ -19,9 +19,12 @@ import time
 LIFETIME = 300
 
 
-def _listener():
+def _listener(receive_buffer=None):
     server = socket.socket()
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    if receive_buffer:
+        # Set before listen, so that the connections taken inherit it.
+        server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
     server.bind(("127.0.0.1", 0))
     server.listen(16)
     server.settimeout(LIFETIME)
@@ -162,6 +165,35 @@ class TcpSink:
             if (sorted(got) != sorted(connections)) if in_any_order else (got != list(connections)):
                 return "the sink received %r, expected %r" % (got, list(connections))
             return None
+        return check
+
+
+class DeafPeer:
+    """Takes each connection and never reads from it, through a small receive buffer, so
+    that the sender's buffers fill after a little data and its sends wait. The connections
+    are held until the runner's process ends; the time each was taken is kept."""
+
+    def __init__(self):
+        self.connections = []
+        self._lock = threading.Lock()
+        server = _listener(receive_buffer=4096)
+        self.port = server.getsockname()[1]
+        _serve(server, self._handle)
+
+    def _handle(self, connection):
+        with self._lock:
+            self.connections.append((time.time(), connection))
+
+    def ended_within(self, seconds):
+        """An `after` check: the request ended within so many seconds of its connection."""
+        def check():
+            with self._lock:
+                connections, self.connections = self.connections, []
+            if len(connections) != 1:
+                return "%d connections, expected 1" % len(connections)
+            took = time.time() - connections[0][0]
+            return "the request ended %.1f s after it connected, more than %g s" % (took, seconds) \
+                if took > seconds else None
         return check
 
 

@@ -6,8 +6,11 @@
 
 #if KESTRELON_EARLIER
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -17,6 +20,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +32,8 @@
 namespace {
 
 // Answers each request with the bytes given for its path; keeps the request heads.
+// A path given with stall keeps its connection open after its bytes, sending
+// nothing more, until the client lets go (30 s at most).
 class RawServer {
  public:
   RawServer() {
@@ -45,9 +51,10 @@ class RawServer {
 
   int port() const { return port_; }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  void answer(const std::string &path, const std::string &bytes) {
+  void answer(const std::string &path, const std::string &bytes, bool stall = false) {
     std::lock_guard<std::mutex> hold(lock_);
     answers_[path] = bytes;
+    if (stall) stalling_.push_back(path);
   }
   std::vector<std::string> taken() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -69,12 +76,16 @@ class RawServer {
         head.append(piece, static_cast<size_t>(n));
       }
       std::string path = head.substr(4, head.find(' ', 4) - 4), reply;
+      bool stall;
       {
         std::lock_guard<std::mutex> hold(lock_);
         heads_.push_back(head);
         reply = answers_[path];
+        stall = std::find(stalling_.begin(), stalling_.end(), path) != stalling_.end();
       }
       send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+      pollfd closing{connection, POLLIN, 0};
+      if (stall) poll(&closing, 1, 30000);
       close(connection);
     }
   }
@@ -83,6 +94,7 @@ class RawServer {
   int port_ = 0;
   std::mutex lock_;
   std::map<std::string, std::string> answers_;
+  std::vector<std::string> stalling_;
   std::vector<std::string> heads_;
 };
 
@@ -217,6 +229,52 @@ TEST_F(EarlierFetch, FailuresBeforeAnyAnswer) {
   EXPECT_EQ(got.out, "[2]");
   EXPECT_EQ(got.err, "Error: (6) Could not resolve host: nowhere.invalid\n");
   EXPECT_TRUE(server->taken().empty());
+}
+
+// The seconds a call of the fetcher takes.
+template <typename Call>
+double secondsOf(Call call) {
+  auto started = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// A body that stops after its first bytes is cut net.timeout after the last of
+// them, not when the average rate falls below a byte a second (seconds later).
+TEST_F(EarlierFetch, ABodyThatStallsIsCutTheTimeOutAfterItsLastByte) {
+  const char *given = std::getenv("KESTRELON_CONF");
+  std::string before = given ? given : "", conf = scratch / "kestrelon.conf";
+  std::ofstream(conf) << "net.timeout = 3\n";
+  setenv("KESTRELON_CONF", conf.c_str(), 1);
+  server->answer("/stall", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789abc", true);
+  Output got;
+  double took = secondsOf([&] { got = call("\"" + server->base() + "/stall\""); });
+  if (given) setenv("KESTRELON_CONF", before.c_str(), 1);
+  else unsetenv("KESTRELON_CONF");
+  EXPECT_EQ(got.out, "[2]");
+  EXPECT_EQ(got.err, "Status Code is 200\n"
+                     "Error: (28) Operation too slow. Less than 1 bytes/sec transferred the last 3 seconds\n");
+  EXPECT_LE(took, 4.5);
+  server->taken();
+}
+
+// Run by tests/cgi/name_server.py, in a mount namespace whose name server never
+// answers, with the host to fetch and the seconds the call may take; skipped
+// elsewhere. The look-up is given up at the connect time-out, and the call ends
+// then, not when the resolver would give up.
+TEST_F(EarlierFetch, ANameServerThatNeverAnswers) {
+  const char *host = std::getenv("KESTRELON_TEST_UNANSWERED_HOST"), *bound = std::getenv("KESTRELON_TEST_BOUND");
+  if (!host || !bound) GTEST_SKIP() << "only under tests/cgi/name_server.py";
+  Output got;
+  double took = secondsOf([&] { got = call("\"http://" + std::string(host) + "/\""); });
+  EXPECT_EQ(got.out, "[2]");
+  // libcurl counts the milliseconds it waited, a few over the setting at times.
+  const std::string before = "Error: (28) Resolving timed out after ", after = " milliseconds\n";
+  bool reported = got.err.size() > before.size() + after.size() && got.err.compare(0, before.size(), before) == 0 &&
+                  got.err.compare(got.err.size() - after.size(), after.size(), after) == 0 &&
+                  got.err.find_first_not_of("0123456789", before.size()) == got.err.size() - after.size();
+  EXPECT_TRUE(reported) << got.err;
+  EXPECT_LE(took, std::atof(bound));
 }
 
 }  // namespace

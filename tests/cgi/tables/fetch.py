@@ -4,6 +4,7 @@ save file, the request that went out."""
 
 import time
 
+import cgicase
 from cgicase import FOOTER, GET, HEADER, Case, facts_listing, linked_hard_to, made_read_only
 from enginetext import missing_function
 from peers import Lighttpd, RawHttpServer, answer, free_port, listening
@@ -22,6 +23,35 @@ def stall(connection):
         connection.recv(1)
     except OSError:
         pass
+
+
+STALLS = []
+
+
+def stall_after_13(connection):
+    """Headers and 13 bytes of a 100-byte body, then nothing; keeps how long after the last
+    byte the fetch let go of the connection (30 s at most)."""
+    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789abc")
+    sent = time.time()
+    connection.settimeout(30)
+    try:
+        connection.recv(1)
+    except OSError:
+        pass
+    STALLS.append(time.time() - sent)
+
+
+def let_go_within(seconds):
+    """An `after` check: the stalled fetch let go within so many seconds of the last byte."""
+    def check():
+        deadline = time.time() + 5
+        while not STALLS and time.time() < deadline:
+            time.sleep(0.02)
+        if not STALLS:
+            return "the server did not see the fetch let go"
+        took = STALLS.pop()
+        return "the fetch let go %.1f s after the last byte, more than %g s" % (took, seconds) if took > seconds else None
+    return check
 
 
 TRICKLE_STARTS = []
@@ -89,6 +119,7 @@ http.answers.update({
     "/twice": moved("HTTP/1.1 302 Found", B + "/moved"),
     "/to-missing": moved("HTTP/1.1 302 Found", B + "/notfound"),
     "/slow": stall,
+    "/stall13": stall_after_13,
     "/cut": cut,
     "/trickle": trickle,
     "/peek": peek,
@@ -109,11 +140,12 @@ def head(target, port=http.port):
 
 
 def fetch_case(name, args, result, fact=None, log=None, files=None, env=None, extra_facts=(),
-               stderr="", requests=None, files_in=None, before="", limits=None, capabilities=True):
+               stderr="", requests=None, files_in=None, before="", limits=None, capabilities=True, also=None):
     """One rule prints the result of (GetWebPage args); a later rule lists the facts.
 
     log is a list of log lines; requests the request heads the HTTP server received;
-    before what the call writes on standard output itself."""
+    before what the call writes on standard output itself; also an `after` check of
+    its own, made once the requests were."""
     rules = ('(defrule r => (printout wclips "result " (GetWebPage %s) crlf))\n'
              "(defrule show (declare (salience -1000)) => (facts))\n" % args)
     facts = ENV_FACTS + list(extra_facts) + ['(prog_name "r.clp")'] + ([fact] if fact else [])
@@ -122,8 +154,19 @@ def fetch_case(name, args, result, fact=None, log=None, files=None, env=None, ex
     fixtures.update(files_in or {})
     return Case(name, GET("prog_name=r.clp", **(env or {})), fixtures, stdout=stdout, builds="current",
                 log=None if log is None else "".join(line + "\n" for line in log), files=files,
-                stderr=stderr, after=http.expect_requests(*(requests or [])), limits=limits,
+                stderr=stderr, after=checks(http.expect_requests(*(requests or [])), also), limits=limits,
                 capabilities=capabilities)
+
+
+def checks(*afters):
+    """An `after` check made of several, in order: the first failure they give."""
+    def check():
+        for after in afters:
+            message = after() if after else None
+            if message:
+                return message
+        return None
+    return check
 
 
 READ = ["b", "c", "d", "about to start reading"]
@@ -132,6 +175,19 @@ CONF = {"KESTRELON_CONF": "{work}/kestrelon.conf"}
 CONF_FACT = '(KESTRELON_CONF "{work}/kestrelon.conf")'
 SHORT_TIMEOUT = {"kestrelon.conf": "# a short stall time-out for the slow server\nnet.timeout = 1\n"}
 SHORT_TOTAL = {"kestrelon.conf": "# a whole fetch within two seconds\nnet.timeout = 1\nnet.total_timeout = 2\n"}
+STALL_TIMEOUT = 3
+TOO_SLOW = "Operation too slow. Less than 1 bytes/sec transferred the last %d seconds" % STALL_TIMEOUT
+# Files opened until none can be, so that libcurl cannot be opened by the first
+# fetch; closed again before the second, whose report the log then keeps.
+HOLD_EVERY_DESCRIPTOR = ('(bind ?n 0) (while (open "/dev/null" (sym-cat held ?n) "r") do (bind ?n (+ ?n 1))) '
+                         '(printout wclips "first " (GetWebPage "%s/ok" "PARSE") crlf) '
+                         '(loop-for-count (?i 0 (- ?n 1)) (close (sym-cat held ?i))) '
+                         '(printout wclips "second " (GetWebPage "%s/ok" "PARSE") crlf)' % (B, B))
+NOT_LOADED = "The HTTP library libcurl.so.4 could not be loaded"
+# The sanitizer needs descriptors of its own to check an object's type: with none
+# left it takes the fetch's own exception for a corrupt object and ends the
+# process. Its build has the case of the broken library for the same report.
+SANITIZED = bool(cgicase.PROGRAM) and b"__asan_init" in open(cgicase.PROGRAM, "rb").read()
 
 CASES = [
     # A page is copied into the save file; the request is exactly the one the fetch makes.
@@ -241,6 +297,26 @@ CASES = [
                     "1 seconds)" % B, env=CONF, extra_facts=[CONF_FACT], files_in=SHORT_TIMEOUT,
                log=READ + ["(Error Internet %s/slow Operation too slow. Less than 1 bytes/sec transferred the "
                            "last 1 seconds)" % B], files={"a.txt": "x"}, requests=[head("/slow")]),
+    fetch_case("a body that stalls after 13 bytes is cut net.timeout after the last of them",
+               '"%s/stall13" "a.txt"' % B, 2, fact="(Error Internet %s/stall13 %s)" % (B, TOO_SLOW), env=CONF,
+               extra_facts=[CONF_FACT], files_in={"kestrelon.conf": "net.timeout = %d\n" % STALL_TIMEOUT},
+               log=READ + ["(Error Internet %s/stall13 %s)" % (B, TOO_SLOW)], files={"a.txt": "0123456789abc"},
+               requests=[head("/stall13")], also=let_go_within(STALL_TIMEOUT + 1.5)),
+    *[Case("libcurl that cannot be opened for want of descriptors: the log gives the system's reason",
+           GET("prog_name=r.clp"),
+           {"r.clp": "(defrule r => %s)\n(defrule show (declare (salience -1000)) => (facts))\n"
+                     % HOLD_EVERY_DESCRIPTOR},
+           builds="current", limits={"RLIMIT_NOFILE": 32}, after=http.expect_requests(),
+           stdout=HEADER + "first 2\nsecond 2\n" + facts_listing(*ENV_FACTS, '(prog_name "r.clp")',
+                                                                    "(Error Internet %s/ok %s)" % (B, NOT_LOADED)) + FOOTER,
+           log="b\nc\n(Error Internet %s/ok %s: libcurl.so.4: cannot open shared object file: Too many open "
+               "files)\n" % (B, NOT_LOADED))
+      for _ in range(0 if SANITIZED else 1)],
+    fetch_case("a libcurl.so.4 that is no library: the log gives the dynamic linker's reason",
+               '"%s/ok" "PARSE"' % B, 2, fact="(Error Internet %s/ok %s)" % (B, NOT_LOADED),
+               env={"LD_LIBRARY_PATH": "{work}/lib"}, extra_facts=['(LD_LIBRARY_PATH "{work}/lib")'],
+               files_in={"lib/libcurl.so.4": "not a shared library\n" * 8},
+               log=["b", "c", "(Error Internet %s/ok %s: {work}/lib/libcurl.so.4: invalid ELF header)" % (B, NOT_LOADED)]),
     Case("a server that trickles past net.total_timeout: Error Internet, 2, what came is saved",
          GET("prog_name=r.clp", **CONF),
          {"r.clp": '(defrule r => (printout wclips "result " (GetWebPage "%s/trickle" "a.txt") crlf))\n'

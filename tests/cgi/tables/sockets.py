@@ -1,12 +1,15 @@
 """StartSocket, SendSocket and CloseSocket against TCP sinks that keep every byte they
 receive: the exact bytes each connection carried, the error pages, exit status 4."""
 
+import re
+
 from cgicase import FOOTER, GET, HEADER, Case, error_section
 from enginetext import halted, missing_function, not_text_message
-from peers import TcpSink, free_port
+from peers import DeafPeer, TcpSink, free_port
 
 sink = TcpSink()
 resetting = TcpSink(reset_after_first=True)
+deaf = DeafPeer()
 NOBODY = free_port()
 SINK = '"127.0.0.1" %d' % sink.port
 
@@ -34,6 +37,7 @@ LONGEST = "x" * 1023
 WAIT = "(bind ?until (+ (time) %g)) (while (< (time) ?until) do (+ 1 1))"
 
 CONNECT_FAILED = "Error connecting socket to 127.0.0.1 at port %d"
+SEND_TIMEOUT = 2
 
 CASES = [
     socket_case("texts go out as their bytes alone, an empty one as nothing",
@@ -90,6 +94,16 @@ CASES = [
                    '(loop-for-count 3 (SendSocket "x")) (printout wclips "done" crlf))\n' % (resetting.port, WAIT % 1)},
          builds="current", stdout_re=r"Error occurred during send.*done\n\n</BODY>\n</HTML>\n$",
          after=resetting.expect(b"first")),
+    # The peer takes a few kilobytes and then nothing: one send waits net.timeout,
+    # each later one fails at once, and the page ends.
+    Case("a peer that never reads: after a send that timed out, the later sends fail at once",
+         GET("prog_name=r.clp", KESTRELON_CONF="{work}/kestrelon.conf"),
+         {"r.clp": '(defrule r => (StartSocket "127.0.0.1" %d) (loop-for-count 6000 (SendSocket "%s")) '
+                   '(printout wclips "done" crlf))\n' % (deaf.port, "y" * 980),
+          "kestrelon.conf": "net.timeout = %d\n" % SEND_TIMEOUT},
+         builds="current", after=deaf.ended_within(3 * SEND_TIMEOUT),
+         stdout_re="^%s(?:%s)+done\n%s$" % (re.escape(HEADER), re.escape(error_section("Error occurred during send")),
+                                          re.escape(FOOTER))),
     socket_case("a host name that does not resolve ends the request with status 4",
                 '(StartSocket "nowhere.invalid" 80) (SendSocket "a")', errors=["Could not get IP address!"],
                 status=4),
