@@ -40,9 +40,14 @@ void wr_log(const char *message);
 void wr_log(const std::string &message);
 // An outside text (a request's, a rule's, a database's, a document's, a
 // peer's) as it may join a log line: each control character (below 32, CR and
-// LF among them) written as "%" and two hexadecimal digits ("%0D", "%0A"), so
-// that no such text can start a log line of its own. Every text that is not
-// the program's own goes through it before it joins a logged message.
+// LF among them) written as "%" and two hexadecimal digits ("%0D", "%0A"), and
+// so, byte by byte, DEL, a byte of 0x80 to 0x9F that is no part of a
+// well-formed UTF-8 sequence, and the UTF-8 forms of U+0080 to U+009F and of
+// U+2028 and U+2029 ("%C2%85", "%E2%80%A8"), so that no such text can start a
+// log line of its own for a reader of UTF-8 (nor, but for the bytes of a UTF-8
+// letter, of Latin-1), nor reach a terminal as a control. Every other byte
+// stays: the letters of UTF-8 and Latin-1 are kept. Every text that is not the program's own goes through it before it
+// joins a logged message (the earlier build's trace file too).
 std::string logText(const std::string &text);
 
 // Writes a text into a file opened for appending in one append, so that it

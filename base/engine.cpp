@@ -16,6 +16,8 @@ extern "C" {
 #include <clips/memalloc.h>
 #include <clips/pattern.h>
 #include <clips/exprnops.h>
+#include <clips/modulpsr.h>
+#include <clips/modulutl.h>
 #include <clips/prntutil.h>
 #include <clips/tmpltutl.h>
 }
@@ -170,11 +172,13 @@ void *assertString(const char *factText) { return EnvAssertString(theEnvironment
 namespace {
 
 // The steps of the engine's own reader of an ordered fact, for the one shape of
-// relation that reads without a message: a plain symbol, not reserved, that
-// names an ordered fact (an implied deftemplate, made on first use) in the only
-// module. Null when the relation is not of that shape.
+// relation that reads without a message: a plain symbol, not reserved, without
+// the module separator "::", that names an ordered fact (an implied
+// deftemplate, made on first use) in the only module. Null when the relation
+// is not of that shape.
 struct deftemplate *orderedDeftemplate(const char *relation) {
-  if (!relation[0] || ReservedPatternSymbol(theEnvironment, relation, nullptr)) return nullptr;
+  if (!relation[0] || ReservedPatternSymbol(theEnvironment, relation, nullptr) || FindModuleSeparator(relation))
+    return nullptr;
   void *mainModule = EnvGetNextDefmodule(theEnvironment, nullptr);
   if (EnvGetNextDefmodule(theEnvironment, mainModule) != nullptr) return nullptr;
   // A name that is no symbol yet names no construct either, which spares the
@@ -276,6 +280,23 @@ bool assertOrderedFields(const char *relation, const std::vector<FactField> &fie
 }
 
 void *orderedRelation(const char *relation) { return orderedDeftemplate(relation); }
+
+// The reader's checks of an ordered fact's relation, in its order, each of
+// which it reports with a message of its own: a reserved word, the module
+// separator, a deftemplate that more than one module offers, a deftemplate of
+// the constructs' own (the engine's initial-fact among them: the fact then
+// reads as a template fact, and a bare value does not), and a name that
+// clashes with an imported deftemplate.
+bool refusesOrderedRelation(const char *relation) {
+  if (ReservedPatternSymbol(theEnvironment, relation, nullptr) || FindModuleSeparator(relation)) return true;
+  int count = 0;
+  auto *deftemplate = static_cast<struct deftemplate *>(
+      FindImportedConstruct(theEnvironment, "deftemplate", nullptr, relation, &count, TRUE, nullptr));
+  if (count > 1) return true;
+  if (deftemplate) return !deftemplate->implied;
+  auto *module = static_cast<struct defmodule *>(EnvGetCurrentModule(theEnvironment));
+  return FindImportExportConflict(theEnvironment, "deftemplate", module, relation) != 0;
+}
 
 bool assertOrderedFields(void *relation, const std::vector<FactField> &fields, void **fact) {
   for (const FactField &field : fields)

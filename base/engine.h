@@ -69,8 +69,8 @@ void *assertString(const char *factText);
 // with the value exactly as given (the engine's reader would let a backspace in
 // a string take away the character before it). The caller passes only a relation
 // that the engine's reader takes for a symbol; of those, one that is no reserved
-// word and names no deftemplate of its own, in a program of one module, is
-// taken. False means "not taken": the caller then asserts the text, so that the
+// word, holds no module separator "::" and names no deftemplate of its own, in
+// a program of one module, is taken. False means "not taken": the caller then asserts the text, so that the
 // engine says what it makes of the relation.
 bool assertOrderedString(const char *relation, const char *value, void **fact);
 
@@ -128,6 +128,14 @@ bool assertOrderedFields(const char *relation, const std::vector<FactField> &fie
 // steps that could change the constructs.
 void *orderedRelation(const char *relation);
 bool assertOrderedFields(void *relation, const std::vector<FactField> &fields, void **fact);
+// Whether the engine's reader, given "(relation ...)" for a relation that it
+// reads as a symbol, refuses it with a message instead of reading an ordered
+// fact: a reserved word of the patterns (not, and, or, test, exists, forall,
+// logical, object), a name holding the module separator "::", or a name of a
+// deftemplate of the loaded constructs or of the engine's own initial-fact (in
+// a program of several modules also one that two modules offer, or that
+// clashes with an imported one). Nothing is made or changed.
+bool refusesOrderedRelation(const char *relation);
 // Template facts from values, never from a text: no value is read by the
 // engine's reader, so none can be taken for a call or change on the way.
 // findTemplate gives the rules' own deftemplate of that name (module names

@@ -211,29 +211,63 @@ std::string factWord(const std::string &text) {
 
 namespace {
 
-bool leftOut(const std::string &relation) {
-  if (isPlainSymbol(relation)) return false;
-  wr_log("Request fact left out: its name is not a plain symbol: " + logText(relation));
-  return true;
+// Why a request fact is left out, as its log line says.
+const char *const notPlainSymbol = "its name is not a plain symbol";
+const char *const refusedRelation = "its name is reserved or a deftemplate's";
+const char *const holdsBackspace = "its value holds a backspace";
+
+// The bytes of a left-out name that the log shows: a name may be as long as
+// the request.
+constexpr size_t shownNameBytes = 64;
+
+// Counts a request fact left out; the log line of them all (logLeftOutRequestFacts)
+// tells why the first was.
+void *leaveOut(const char *why, const std::string &relation) {
+  if (baseState.requestFactsLeftOut++ == 0)
+    baseState.firstLeftOut = std::string(why) + ": " + logText(relation.substr(0, shownNameBytes));
+  return nullptr;
+}
+
+// Left out: a name that is no plain symbol (the name is not quoted in its
+// fact, so the engine would read anything else as code or refuse it), one the
+// engine reads as no symbol (a number, an instance name, "=" or ":"), or one
+// it refuses as the relation of an ordered fact. The engine's report of such
+// a fact would stand in the response before the header block ends.
+const char *whyLeftOut(const std::string &relation) {
+  if (!isPlainSymbol(relation) || !readsAsSymbol(relation)) return notPlainSymbol;
+  return engine::refusesOrderedRelation(relation.c_str()) ? refusedRelation : nullptr;
 }
 
 // The quoted fact of one relation and one value, read by the engine from its
-// text only when the quick way does not take the relation. The engine's reader
-// lets a backspace inside a string take away the character before it, and no
-// escape keeps it: such a value would reach the rules changed, so its fact is
-// left out (and logged) instead.
+// text only when the quick way does not take the relation (and the relation is
+// not left out). The engine's reader lets a backspace inside a string take
+// away the character before it, and no escape keeps it: such a value would
+// reach the rules changed, so its fact is left out instead.
 void *assertRelationValue(const std::string &relation, const std::string &value) {
-  if (leftOut(relation)) return nullptr;
   void *fact = nullptr;
-  if (readsAsSymbol(relation) && engine::assertOrderedString(relation.c_str(), value.c_str(), &fact)) return fact;
-  if (value.find('\b') != std::string::npos) {
-    wr_log("Request fact left out: its value holds a backspace: " + logText(relation));
-    return nullptr;
-  }
+  if (isPlainSymbol(relation) && readsAsSymbol(relation) &&
+      engine::assertOrderedString(relation.c_str(), value.c_str(), &fact))
+    return fact;
+  if (const char *why = whyLeftOut(relation)) return leaveOut(why, relation);
+  if (value.find('\b') != std::string::npos) return leaveOut(holdsBackspace, relation);
   return assertFact("(" + relation + " " + quoteFactValue(value) + ")");
 }
 
 }  // namespace
+
+bool leftOutRelation(const std::string &relation) {
+  const char *why = whyLeftOut(relation);
+  if (why) leaveOut(why, relation);
+  return why != nullptr;
+}
+
+void logLeftOutRequestFacts() {
+  long count = baseState.requestFactsLeftOut;
+  if (count == 1) wr_log("Request fact left out: " + baseState.firstLeftOut);
+  if (count > 1) wr_log("Request facts left out: " + std::to_string(count) + ", the first: " + baseState.firstLeftOut);
+  baseState.requestFactsLeftOut = 0;
+  baseState.firstLeftOut.clear();
+}
 
 void *assertFact(const std::string &factText) { return engine::assertString(factText.c_str()); }
 
@@ -248,7 +282,7 @@ void *assertQuotedField(const std::string &name, const std::string &value) {
 void *assertQuoted(const std::string &text) {
   size_t blank = text.find(' ');
   if (blank == std::string::npos || text.size() < 2) {
-    if (text.size() < 2 || leftOut(text.substr(1, text.size() - 2))) return nullptr;
+    if (text.size() < 2 || leftOutRelation(text.substr(1, text.size() - 2))) return nullptr;
     return assertFact(text);
   }
   // The closing parenthesis of the input closes the quoted text as well.

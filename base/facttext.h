@@ -26,9 +26,24 @@ bool readFactFields(const std::string &factText, std::string &relation, std::vec
 
 // Asserts "(name value)" with the value as one string field, its double quotes
 // and backslashes escaped; a name holding a blank is cut at the blank, and one
-// that is not a plain symbol (see isPlainSymbol) is left out and logged. The
-// request facts are made so.
+// that the relation of a request fact may not be (see leftOutRelation) is left
+// out. The request facts are made so.
 void *assertQuoted(const std::string &text);
+
+// Request facts left out. A fact whose name is no plain symbol, whose name the
+// engine reads as no symbol (a number, an instance name, "=", ":") or refuses
+// as the relation of an ordered fact (a reserved word, a name holding "::",
+// a deftemplate's name, the engine's initial-fact among them), or whose value
+// the engine's reader would change, is not asserted: its text would run as
+// code, or the engine's report of it would stand in the response before the
+// header block ends. leftOutRelation tells whether a relation is left out so
+// (and counts the fact); logLeftOutRequestFacts logs those counted since its
+// last call in one line: "Request fact left out: " and why, for one, else
+// "Request facts left out: " with their count and ", the first: " and why; a
+// name as far as its first 64 bytes. One line, however many fields a request
+// brings, so that no request can fill the log.
+bool leftOutRelation(const std::string &relation);
+void logLeftOutRequestFacts();
 
 // Fact texts from outside texts. quoteFactValue gives one string field: the text
 // in double quotes, a backslash before each double quote and backslash in it.
@@ -50,9 +65,8 @@ bool isPlainSymbol(const std::string &word);
 bool readsAsNumber(const std::string &word);
 
 // The fact "(name \"value\")", the value one string field. A name holding a
-// blank is cut there and the rest of it joins the value. A name that is not a
-// plain symbol is left out and logged: the name is not quoted in its fact, so
-// the engine would read anything else as code or refuse it.
+// blank is cut there and the rest of it joins the value. A fact that is left
+// out (see leftOutRelation) is counted and null given.
 void *assertQuotedField(const std::string &name, const std::string &value);
 
 // Whether the engine's reader takes a plain symbol (the caller has checked it

@@ -27,12 +27,33 @@ bool (*errorsSuppressed)() = nullptr;
 // already made in the program's directory. So the log stays there, no request
 // creates a file or appends lines to a rule file or any other file, and no
 // visitor sends the lines of their own requests away from the site's log. A
-// link, a directory, a FIFO or a device of that name is refused as well: only
-// a file the site made for the purpose is taken.
-bool isSiteLogFile(const std::string &name) {
+// link, a directory, a FIFO or a device of that name is refused as well, and so
+// is a file with a second name (a hard link to a rule file would take the lines
+// into the rule file): only a file the site made for the purpose is taken.
+bool isSoleRegularFile(const struct stat &status) { return S_ISREG(status.st_mode) && status.st_nlink == 1; }
+
+// Takes the site's log for the rest of the request: opened once, here, without
+// following a link and never created; the lines go through that descriptor,
+// whatever becomes of the name meanwhile (a link put in its place, the file
+// moved away, which is then not made anew). Whether the name is honoured: a
+// file honoured that cannot be opened (no permission) still takes the lines,
+// which are lost then, as a log file's that cannot be opened.
+bool takeSiteLog(const std::string &name) {
   if (!hasExtension(name, ".log") || name.find_first_of("/\\") != std::string::npos) return false;
-  struct stat status;
-  return lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  struct stat named;
+  if (lstat(name.c_str(), &named) != 0 || !isSoleRegularFile(named)) return false;
+  // Not blocking: a FIFO put in the file's place meanwhile must not hold the
+  // request up; the descriptor's file is looked at once more.
+  int file = open(name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat opened;
+  if (file >= 0 && (fstat(file, &opened) != 0 || !isSoleRegularFile(opened))) {
+    close(file);
+    return false;
+  }
+  if (baseState.siteLogFile >= 0) close(baseState.siteLogFile);
+  baseState.siteLogFile = file;
+  baseState.siteLogTaken = true;
+  return true;
 }
 
 // Ends a line that reached the file only in part: a line end appended when
@@ -40,22 +61,34 @@ bool isSiteLogFile(const std::string &name) {
 // file, so that the next line starts on its own. Both go through the descriptor
 // that was written, whatever has become of the file's name since (a rotation):
 // for the second, appending is switched off so that the byte lands at the
-// offset where this descriptor's write ended. Gives whether the line was ended.
+// offset where this descriptor's write ended, and on again after it, since a
+// descriptor kept for later lines (the site's log, the rules' own) must go on
+// appending. Gives whether the line was ended.
 bool endCutLine(int file) {
   if (write(file, "\n", 1) == 1) return true;
   off_t end = lseek(file, 0, SEEK_CUR);
   int flags = fcntl(file, F_GETFL);
   if (end <= 0 || flags < 0 || fcntl(file, F_SETFL, flags & ~O_APPEND) != 0) return false;
-  return pwrite(file, "\n", 1, end - 1) == 1;
+  bool ended = pwrite(file, "\n", 1, end - 1) == 1;
+  fcntl(file, F_SETFL, flags);
+  return ended;
 }
 
-// One line, one write on a descriptor opened for appending (appendText); a file
-// that cannot be opened loses the line silently.
+// One line, one write on a descriptor opened for appending (appendText),
+// creating the file when it is missing but never through a link; a file that
+// cannot be opened loses the line silently.
 void appendLine(const char *path, const std::string &line) {
-  int file = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int file = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (file < 0) return;
   appendText(file, line);
   close(file);
+}
+
+// One line of the log: into the site's log when one was taken, else into
+// KESTRELON.LOG in the program's directory.
+void appendLogLine(const std::string &line) {
+  if (!baseState.siteLogTaken) return appendLine("KESTRELON.LOG", line);
+  if (baseState.siteLogFile >= 0) appendText(baseState.siteLogFile, line);
 }
 
 }  // namespace
@@ -74,19 +107,72 @@ void appendText(int file, const std::string &text) {
   if (written > 0 && written < text.size() && text.back() == '\n') endCutLine(file);
 }
 
-std::string logText(const std::string &text) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence that begins at text[at] (2 to 4
+// bytes: no overlong form, no surrogate, nothing above U+10FFFF), or 0 when
+// none begins there.
+size_t sequenceLength(const std::string &text, size_t at) {
+  auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned lead = byte(at), low = 0x80, high = 0xBF;
+  size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || text.size() - at < length) return 0;
+  for (size_t i = 1; i < length; ++i, low = 0x80, high = 0xBF)
+    if (byte(at + i) < low || byte(at + i) > high) return 0;
+  return length;
+}
+
+// The sequences of the characters that a reader decoding UTF-8 takes for a
+// control or a line end: U+0080 to U+009F (C2 80 to C2 9F, NEL and CSI among
+// them) and the line and paragraph separators U+2028 and U+2029.
+bool isControlSequence(const std::string &text, size_t at, size_t length) {
+  auto byte = [&text, at](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  if (length == 2) return byte(0) == 0xC2 && byte(1) <= 0x9F;
+  return length == 3 && byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9);
+}
+
+void appendPercentCode(std::string &out, unsigned char byte) {
   static const char hex[] = "0123456789ABCDEF";
+  out += '%';
+  out += hex[byte >> 4];
+  out += hex[byte & 15];
+}
+
+}  // namespace
+
+std::string logText(const std::string &text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 32) {
-      out += c;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = sequenceLength(text, i);
+    if (length > 0) {
+      bool control = isControlSequence(text, i, length);
+      for (size_t end = i + length; i < end; ++i) {
+        if (control)
+          appendPercentCode(out, static_cast<unsigned char>(text[i]));
+        else
+          out += text[i];
+      }
       continue;
     }
-    out += '%';
-    out += hex[byte >> 4];
-    out += hex[byte & 15];
+    // A byte of its own: a Latin-1 reader takes 0x80 to 0x9F for controls (0x85
+    // ends a line), and so does a terminal.
+    unsigned char byte = static_cast<unsigned char>(text[i++]);
+    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F))
+      appendPercentCode(out, byte);
+    else
+      out += static_cast<char>(byte);
   }
   return out;
 }
@@ -111,8 +197,7 @@ std::string logStamp(const std::tm *time) {
 // Takes a log file name from the request (the earlier build's control field
 // log_file); tracing goes on with it.
 void setLogFileFromRequest(const std::string &name) {
-  if (!isSiteLogFile(name)) return;
-  baseState.logFileName = name;
+  if (!takeSiteLog(name)) return;
   baseState.logNameSettled = true;
   baseState.traceOn = 1;
 }
@@ -121,28 +206,27 @@ void wr_log(const std::string &message) {
   if (earlierBuild) {
     if (!baseState.logNameSettled && !baseState.traceOn) {
       const char *named = std::getenv("HTTP_LOG");
-      if (named && isSiteLogFile(named)) {
-        baseState.logFileName = named;
+      if (named && takeSiteLog(named)) {
         baseState.logNameSettled = true;
         baseState.traceOn = 1;
       }
     }
     if (++baseState.logLines > 50000) {
-      appendLine(baseState.logFileName.c_str(), "wr_log called 50000 times, quitting");
+      appendLogLine("wr_log called 50000 times, quitting");
       endRequest(ExitStatus::logLineLimit);
     }
     std::time_t now = std::time(nullptr);
-    appendLine(baseState.logFileName.c_str(), logStamp(std::localtime(&now)) + ", " + message + "\n");
+    appendLogLine(logStamp(std::localtime(&now)) + ", " + message + "\n");
     return;
   }
   if (!baseState.logNameSettled) {
     const char *named = std::getenv("HTTP_LOG");
     if (named) {
-      if (isSiteLogFile(named)) baseState.logFileName = named;
+      takeSiteLog(named);
       baseState.logNameSettled = true;
     }
   }
-  appendLine(baseState.logFileName.c_str(), message + "\n");
+  appendLogLine(message + "\n");
 }
 
 void wr_log(const char *message) { wr_log(std::string(message ? message : "")); }

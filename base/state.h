@@ -1,7 +1,7 @@
 // The ground floor's state of the process: the trace switch, the error
 // tolerance's switch and the log file. One request is one process, so each
 // field starts as a request starts; reset() puts them all back there (the
-// tests' way to begin a case afresh).
+// tests' way to begin a case afresh), closing the site's log.
 #ifndef KESTRELON_BASE_STATE_H
 #define KESTRELON_BASE_STATE_H
 
@@ -15,11 +15,18 @@ struct BaseState {
   // but no longer halt the rule run, and a fact text that does not parse
   // asserts the initial fact instead (base/tolerance.cpp).
   int tolerateErrors = 0;
-  // The log file, and whether its name is settled (taken from the request, or
-  // the request was found to name none).
-  std::string logFileName = "KESTRELON.LOG";
+  // Whether the log is settled (a site's log taken from the request, or the
+  // request was found to name none); whether a site's log was taken, and its
+  // descriptor (-1 when it could not be opened: its lines are lost). Without
+  // a site's log the lines go to KESTRELON.LOG.
   bool logNameSettled = false;
+  bool siteLogTaken = false;
+  int siteLogFile = -1;
   long logLines = 0;  // the earlier build stops after 50000 lines
+  // The request facts left out (base/facttext.cpp): how many, and what the log
+  // says of the first, until the one line that tells of them all is logged.
+  long requestFactsLeftOut = 0;
+  std::string firstLeftOut;
 
   void reset();
 };

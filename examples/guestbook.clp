@@ -57,6 +57,25 @@
                     (sql-text ?message) ")"))
   (DAOAssertSQL 0 "SELECT Id FROM Entries WHERE Id = last_insert_rowid()" added))
 
+; The whole number that a text begins with, as string-to-field reads its first
+; word (blanks, a sign, digits, then the text's end or a character that ends a
+; word), or FALSE. The engine warns of a number too large for it to hold, and
+; before the title its warning would stand in the response's header block, so
+; only a number of at most 18 digits, which it always holds, reaches
+; string-to-field.
+(deffunction leading-number (?text)
+  (bind ?length (str-length ?text))
+  (bind ?start 1)
+  (while (and (<= ?start ?length) (eq (sub-string ?start ?start ?text) " ")) do (bind ?start (+ ?start 1)))
+  (bind ?end ?start)
+  (if (and (<= ?end ?length) (str-index (sub-string ?end ?end ?text) "+-")) then (bind ?end (+ ?end 1)))
+  (bind ?digits ?end)
+  (while (and (<= ?end ?length) (str-index (sub-string ?end ?end ?text) "0123456789")) do (bind ?end (+ ?end 1)))
+  (if (and (> ?end ?digits) (<= (- ?end ?digits) 18)
+           (or (> ?end ?length) (str-index (sub-string ?end ?end ?text) " ()\";&|~<")))
+    then (string-to-field (sub-string ?start (- ?end 1) ?text))
+    else FALSE))
+
 ; The field before asks for the entries older than that Id; only a whole number
 ; reaches the statement, written bare, and the first such field is taken. Without
 ; one the newest entries are listed.
@@ -65,7 +84,7 @@
   (before ?before)
   (not (listed-below ?))
   =>
-  (bind ?id (string-to-field ?before))
+  (bind ?id (leading-number ?before))
   (if (integerp ?id) then (assert (listed-below (str-cat " WHERE Id < " ?id)))))
 
 (defrule newest-entries

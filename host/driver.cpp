@@ -87,6 +87,7 @@ int GenericCLIPS() {
   assertCookieFacts();
   assertServerFacts();
   assertFormFieldFacts();
+  logLeftOutRequestFacts();
   traceStep(0, "asserted facts");
 
   // A request fact that did not parse leaves the engine's halt and error flags

@@ -74,7 +74,8 @@ void assertEnvironmentFacts() {
 
 // Cookie facts hold only runs of ASCII letters and digits, unquoted: a name and
 // a value per pair, as the engine reads a symbol or a number (a number too large
-// for the engine to hold becomes a string).
+// for the engine to hold becomes a string). A cookie named so that its relation
+// names a deftemplate of the rules is left out like a form field of that name.
 void assertCookieFacts() {
   const char *cookies = std::getenv("HTTP_COOKIE");
   if (!cookies) return;
@@ -83,13 +84,14 @@ void assertCookieFacts() {
     std::string fact = "(COOKIE_";
     while (*c && !isAsciiAlphanumeric(*c)) ++c;
     while (isAsciiAlphanumeric(*c)) fact += *c++;
+    bool leftOut = leftOutRelation(fact.substr(1));
     fact += ' ';
     while (*c && !isAsciiAlphanumeric(*c)) ++c;
     const char *value = c;
     while (isAsciiAlphanumeric(*c)) ++c;
     fact += factWords(std::string(value, static_cast<size_t>(c - value)));
     fact += ')';
-    assertFact(fact);
+    if (!leftOut) assertFact(fact);
     if (!*c) break;
   }
 }

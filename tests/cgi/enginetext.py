@@ -58,5 +58,6 @@ def class_not_found(name):
     return "[PRNTUTIL1] Unable to find class %s.\n" % name
 
 
+MODULE_SPECIFIER = "\n[MODULDEF1] Illegal use of the module specifier.\n"
 STRING_NOT_CLOSED = "\n[SCANNER1] Encountered End-Of-File while scanning a string\n"
 LOCAL_VARIABLES = "\n[PRNTUTIL6] Local variables can not be accessed by the assert-string function.\n"

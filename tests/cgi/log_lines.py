@@ -19,13 +19,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cgicase import strip_stamps  # noqa: E402
 
 PROCESSES = 32
-LINES = 150         # log lines per request: one per field left out
+LINES = 150         # log lines per request: one per HTML file the rules cannot open
 LENGTH = 9000       # bytes of each logged name, beyond the 8 KB of a stdio buffer
-LEFT_OUT = "Request fact left out: "
+CANNOT_OPEN = "Error - cannot open HTML file "
+TO_PARSE = " to parse"
 
 
 def name(process, line):
-    """A field name that is left out and logged whole: it holds a parenthesis."""
+    """A file name that no file has (it is too long for one), logged whole."""
     head = "p%02dl%02d(" % (process, line)
     return head + chr(ord("a") + (process + line) % 26) * (LENGTH - len(head))
 
@@ -34,7 +35,8 @@ RULE_LINES = 10     # (at most the 10 open databases) lines per request into the
 
 
 def rules(process, earlier):
-    """The request's rule file. In the earlier build it prints long lines to the rules'
+    """The request's rule file: each field f names an HTML file that cannot be opened,
+    which the log says. In the earlier build it prints long lines to the rules'
     own log, and opens databases by long names, which the trace file shows."""
     calls = ['(printout wclips "ran" crlf)']
     if earlier:
@@ -42,7 +44,7 @@ def rules(process, earlier):
         for line in range(RULE_LINES):
             calls.append('(printout log "%s" crlf)' % name(process, line))
             calls.append('(OpenDatabase "DAO" "%s")' % name(process, line))
-    return "(defrule r => %s)\n" % "\n  ".join(calls)
+    return "(defrule r => %s)\n(defrule each (f ?name) => (ImportHTML ?name))\n" % "\n  ".join(calls)
 
 
 def whole_lines(path, expected, prefix=""):
@@ -74,7 +76,8 @@ def main():
         bodies = []
         for process in range(PROCESSES):
             # suppress_errors: the failed opens of the earlier build leave no log lines.
-            body = ("prog_name=r%02d.clp&suppress_errors=1&" % process + "&".join(name(process, line) + "=1" for line in range(LINES))).encode()
+            body = ("prog_name=r%02d.clp&suppress_errors=1&" % process
+                    + "&".join("f=" + name(process, line) for line in range(LINES))).encode()
             path = os.path.join(work, "body%02d" % process)
             with open(path, "wb") as f:
                 f.write(body)
@@ -92,10 +95,10 @@ def main():
         expected = sorted(name(p, l) for p in range(PROCESSES) for l in range(LINES))
         if got[-1] == "":
             got.pop()
-        # Each line: the message, then after its last ": " one whole name.
-        names = sorted(line[line.rfind(": ") + 2:] for line in got)
-        broken = [line[:80] for line in got if not line.startswith(LEFT_OUT) or
-                  line[line.rfind(": ") + 2:] not in expected]
+        # Each line: the message around one whole name.
+        names = sorted(line[len(CANNOT_OPEN):-len(TO_PARSE)] for line in got)
+        broken = [line[:80] for line in got if not line.startswith(CANNOT_OPEN) or not line.endswith(TO_PARSE)
+                  or line[len(CANNOT_OPEN):-len(TO_PARSE)] not in expected]
         if failed or names != expected:
             print("%d requests failed; %d lines of %d, %d not whole, e.g. %r"
                   % (len(failed), len(got), len(expected), len(broken), broken[:3]))

@@ -3,15 +3,19 @@
 import sqlite3
 
 from cgicase import (FOOTER, GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, both, error_section,
-                     facts_listing, page)
+                     facts_listing, page, title_head)
 from dbfixture import sqlite_file
-from enginetext import special_relation, syntax_error
 
 RULES = {"rules.clp": SHOW_FACTS}
-TEMPLATE_SYNTAX = syntax_error("deftemplate pattern")
-RELATION_SYNTAX = syntax_error("first field of a RHS pattern")
 LEFT_OUT = "Request fact left out: its name is not a plain symbol: %s\n"
+# The one log line of a request whose fields were left out: their count and the first.
+LEFT_OUT_MANY = "Request facts left out: %d, the first: %s\n"
+NOT_PLAIN = "its name is not a plain symbol: "
+RESERVED = "its name is reserved or a deftemplate's: "
 RAN = {"r.clp": '(defrule r => (printout wclips "ran" crlf))\n'}
+# A program of a deftemplate that sets a cookie before its title.
+BOOK_SHOP = {"p.clp": '(deftemplate book (slot title))\n'
+                      '(defrule r => (MakeCookie "basket" "1") (Title "Shop") (printout wclips "ran" crlf))\n'}
 THREE = {"n.clp": """(defrule a (declare (salience 10)) => (printout wclips "a" crlf))
 (defrule b (declare (salience 9)) => (printout wclips "b" crlf))
 (defrule c (declare (salience 8)) => (printout wclips "c" crlf))
@@ -97,45 +101,77 @@ CASES = [
          GET("prog_name=rules.clp", HTTPS="on", PATH_INFO="/p", REMOTE_HOST="h"), RULES,
          stdout=facts_page(q("prog_name=rules.clp") + ['(HTTPS "on")', '(PATH_INFO "/p")', '(REMOTE_HOST "h")'],
                            '(prog_name "rules.clp")')),
-    # Request facts the engine refuses: its message lands in the page and the rules still run.
     # A name is not quoted: with a parenthesis it would be a function call that the
-    # engine evaluates while it reads the fact. Such a field is left out and logged.
+    # engine evaluates while it reads the fact. Such a field is left out, and the
+    # request's fields left out are logged in one line.
     Case("a field name holding a function call runs nothing",
          POST("prog_name=r.clp&a(remove%22r.clp%22)=1&b)=2"), RAN,
          stdout=page("ran\n"), files={"r.clp": RAN["r.clp"]},
-         log=LEFT_OUT % 'a(remove"r.clp")' + LEFT_OUT % "b)"),
-    # Fields whose names the engine reads otherwise than as an ordered fact's relation
-    # get the engine's own messages; the others are ordinary facts that rules match.
+         log=LEFT_OUT_MANY % (2, NOT_PLAIN + 'a(remove"r.clp")')),
+    # Fields whose names the engine would not read as an ordered fact's relation
+    # are left out too: the engine's report would stand in the header block. The
+    # others are ordinary facts that rules match.
     Case("names of a deftemplate, a reserved word and the initial fact; a duplicate",
          GET("prog_name=m.clp&person=Ada&not=1&x=1&x=1&initial-fact=2"),
          {"m.clp": "(deftemplate person (slot name))\n" + SHOW_FACTS +
                    '(defrule s (x ?v&:(stringp ?v)) => (printout wclips "string " ?v crlf))\n'},
-         stdout=page(TEMPLATE_SYNTAX + special_relation("not") + TEMPLATE_SYNTAX + "string 1\n" +
+         stdout=page("string 1\n" +
                      facts_listing(*(q("prog_name=m.clp&person=Ada&not=1&x=1&x=1&initial-fact=2") +
-                                     ['(prog_name "m.clp")', '(x "1")'])))),
+                                     ['(prog_name "m.clp")', '(x "1")']))),
+         log=LEFT_OUT_MANY % (3, RESERVED + "person")),
     # A name the reader takes for a number, an instance name or a constraint token
-    # cannot open a fact: the engine refuses each with its message (an integer
-    # too large to hold adds the reader's warning), and no value runs as a call.
+    # cannot open a fact (the engine would refuse each with its message, an
+    # integer too large to hold adding the reader's warning): left out, and no
+    # value runs as a call.
     Case("names that read as a number, an instance name or a constraint token",
          GET("prog_name=r.clp&12=%28remove+r.clp%29&1e999=1&-9223372036854775809=1&[x]=1&:=1"), RAN,
-         stdout=page(RELATION_SYNTAX * 2 + "[SCANNER1] WARNING: Over or underflow of long long integer.\n"
-                     + RELATION_SYNTAX * 3 + "ran\n"), files={"r.clp": RAN["r.clp"]}),
+         stdout=page("ran\n"), files={"r.clp": RAN["r.clp"]}, log=LEFT_OUT_MANY % (5, NOT_PLAIN + "12")),
+    # The header block stays whole: the cookie texts of the fields and of the
+    # rules, then the title's blank line, no engine report among them.
+    Case("fields named after reserved words, the initial fact and a deftemplate leave the header block whole",
+         GET("prog_name=p.clp&COOKIE_sid=42&not=1&or=2&initial-fact=y&book=x"), BOOK_SHOP,
+         stdout=HEADER + "Set-Cookie: sid=42; \nSet-Cookie: basket=1; " + title_head("Shop") + "ran\n" + FOOTER,
+         log=LEFT_OUT_MANY % (4, RESERVED + "not")),
+    # A template fact of the fact dump comes back as a field named after its
+    # template, its printed slots as the value.
+    Case("a template fact of the fact dump posted back leaves the header block whole",
+         POST("prog_name=p.clp&book=%28title+%60Dune%60%29+QRXHF"), BOOK_SHOP,
+         stdout=HEADER + "Set-Cookie: basket=1; " + title_head("Shop") + "ran\n" + FOOTER,
+         log="Request fact left out: " + RESERVED + "book\n"),
+    Case("a cookie whose fact names a deftemplate is left out",
+         GET("prog_name=p.clp", HTTP_COOKIE="book=1; a=2"), dict(BOOK_SHOP, **{"p.clp": BOOK_SHOP["p.clp"].replace(
+             "(deftemplate book", "(deftemplate COOKIE_book")}),
+         stdout=HEADER + "Set-Cookie: basket=1; " + title_head("Shop") + "ran\n" + FOOTER,
+         log="Request fact left out: " + RESERVED + "COOKIE_book\n"),
     # Only a server variable fact that repeats an asserted environment fact is
-    # dropped; one the engine refused is refused (and reported) once more.
-    Case("a server variable named like a deftemplate is refused twice",
+    # dropped; one that was left out is left out (and counted) once more.
+    Case("a server variable named like a deftemplate is left out twice",
          GET("prog_name=t.clp", HTTP_HOST="h"), {"t.clp": "(deftemplate HTTP_HOST (slot v))\n" + SHOW_FACTS},
-         stdout=page(TEMPLATE_SYNTAX * 2 +
-                     facts_listing(*(q("prog_name=t.clp") + ['(prog_name "t.clp")'])))),
+         stdout=page(facts_listing(*(q("prog_name=t.clp") + ['(prog_name "t.clp")']))),
+         log=LEFT_OUT_MANY % (2, RESERVED + "HTTP_HOST")),
     Case("a refused environment fact repeats no server variable that was asserted",
          GET("prog_name=t.clp", HTTP_HOST="h", X="1"), {"t.clp": "(deftemplate X (slot v))\n" + SHOW_FACTS},
-         stdout=page(TEMPLATE_SYNTAX +
-                     facts_listing(*(q("prog_name=t.clp") + ['(HTTP_HOST "h")', '(prog_name "t.clp")'])))),
+         stdout=page(facts_listing(*(q("prog_name=t.clp") + ['(HTTP_HOST "h")', '(prog_name "t.clp")']))),
+         log="Request fact left out: " + RESERVED + "X\n"),
     Case("a server variable left out of the environment facts is left out and logged again",
          GET("prog_name=mod.clp", HTTP_USER_AGENT="a\bb", HTTP_HOST="h"),
          {"mod.clp": "(defmodule MAIN (export ?ALL))\n(defmodule OTHER (import MAIN ?ALL))\n" +
                      SHOW_FACTS.replace("defrule show", "defrule MAIN::show")},
          stdout=facts_page(q("prog_name=mod.clp") + ['(HTTP_HOST "h")'], '(prog_name "mod.clp")'),
-         log="Request fact left out: its value holds a backspace: HTTP_USER_AGENT\n" * 2),
+         log=LEFT_OUT_MANY % (2, "its value holds a backspace: HTTP_USER_AGENT")),
+    Case("a program of several modules leaves out a field named after its deftemplate or a reserved word",
+         GET("prog_name=mod.clp&book=1&not=2&x=3"),
+         {"mod.clp": "(defmodule MAIN (export ?ALL))\n(deftemplate MAIN::book (slot t))\n"
+                     "(defmodule OTHER (import MAIN ?ALL))\n" +
+                     SHOW_FACTS.replace("defrule show", "defrule MAIN::show")},
+         stdout=facts_page(q("prog_name=mod.clp&book=1&not=2&x=3"), '(prog_name "mod.clp")', '(x "3")'),
+         log=LEFT_OUT_MANY % (2, RESERVED + "book")),
+    # The reader refuses a relation holding the module separator.
+    Case("names holding the module separator are left out",
+         GET("prog_name=rules.clp&a::b=1&MAIN::x=2&::=3&a:b=4"), RULES,
+         stdout=facts_page(q("prog_name=rules.clp&a::b=1&MAIN::x=2&::=3&a:b=4"), '(prog_name "rules.clp")',
+                           '(a:b "4")'),
+         log=LEFT_OUT_MANY % (3, RESERVED + "a::b")),
     Case("a program of several modules gets the same facts",
          GET("prog_name=mod.clp&x=1"),
          {"mod.clp": "(defmodule MAIN (export ?ALL))\n(defmodule OTHER (import MAIN ?ALL))\n" +

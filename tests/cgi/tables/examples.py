@@ -145,6 +145,15 @@ CASES += [
     Case("the guest book example takes only the number that a before begins with",
          GET("prog_name=guestbook.clp&before=" + quote_from_bytes(b"3) OR (1=1")), LONG_BOOK,
          stdout_re=book_page(["Brian", "Ada"], None)),
+] + [
+    # The field is read before the title: no engine text may stand in the header
+    # block (a number too large for the engine would make it warn there).
+    Case("the guest book example takes a before of %s for the newest entries, its header block whole" % kind,
+         GET("prog_name=guestbook.clp&before=" + value), LONG_BOOK,
+         stdout_re="^" + re.escape("Content-Type: text/html\n\n\n<html>\n") + book_page(NEWEST, 28)[1:])
+    for kind, value in [("23 digits", "9" * 23), ("19 digits", "9" * 19), ("a float too large", "1e999"),
+                        ("a hexadecimal number", "-0x10"), ("digits and letters", "12abc")]
+] + [
     Case("the guest book example answers a missing database with one error page",
          sign("Ada", "Hi"), {"guestbook.clp": example("guestbook.clp")},
          stdout_re=page_has("does not exist", absent=(THANKS, "<TITLE>Guest book"), counts={"<H2> Kestrelon Error": 1})),

@@ -6,7 +6,7 @@ with every slot. Fact rows list the facts after the import.
 """
 
 from cgicase import GET, HEADER, Case, both, error_section, facts_listing, page
-from enginetext import class_not_found, halted, special_relation, syntax_error
+from enginetext import MODULE_SPECIFIER, class_not_found, halted, special_relation, syntax_error
 
 REQUEST_FACTS = ['(REQUEST_METHOD "GET")', '(QUERY_STRING "prog_name=t.clp")', '(prog_name "t.clp")']
 SHOWN = ("(defclass shown (is-a USER))\n"
@@ -276,6 +276,15 @@ CASES += [
                           "(HTML-Document of root children test0 b2 enchildren)"]))),
           log='(text of text1  parent test0  words "a" ) \n(test of test0  children text1 enchildren ) \n'
               'Error on creating fact.\n(test of test0  children text1 enchildren ) \n'
+              '(text of text3  parent b2  words "c" ) \n(b of b2  children text3 enchildren ) \n'),
+    # The reader refuses a relation holding the module separator; so does the
+    # quick way of asserting a fact that reads for sure, which leaves it to the reader.
+    facts("a tag name holding the module separator is refused as the reader refuses it", "<a::b>a</a::b><b>c</b>",
+          [], stdout=page("result " + MODULE_SPECIFIER + "2\n" + facts_listing(*(REQUEST_FACTS + [
+              '(text of text1 parent a::b0 words "a")', '(text of text3 parent b2 words "c")',
+              "(b of b2 children text3 enchildren)", "(HTML-Document of root children a::b0 b2 enchildren)"]))),
+          log='(text of text1  parent a::b0  words "a" ) \n(a::b of a::b0  children text1 enchildren ) \n'
+              'Error on creating fact.\n(a::b of a::b0  children text1 enchildren ) \n'
               '(text of text3  parent b2  words "c" ) \n(b of b2  children text3 enchildren ) \n'),
     facts("the echo wraps every assertion, and stays on for a later call", "<p>a</p>", [],
           arguments=" echo", after=' (printout wclips (ImportHTMLFacts "d.html") crlf)',

@@ -5,12 +5,14 @@ The text comes from the request, as the field f, and reaches each message
 through the rules (a file name, a host, a statement, a stored value, an HTML
 file's attribute). In the log its control characters stand as %0A, %1B, %0D;
 the program's own line ends stay, and the error page shows the text as it came.
+What a reader decoding UTF-8 or Latin-1 takes for a line end or a control
+(U+2028, NEL, CSI, DEL) is escaped as well; letters of both stay.
 """
 
 import os
 from urllib.parse import quote
 
-from cgicase import FOOTER, GET, HEADER, Case, error_section, for_build, title_head
+from cgicase import FOOTER, GET, HEADER, Case, error_section, for_build, page, strip_stamps, title_head
 from dbfixture import FILES, ODBC_ENV, OPEN, odbc_files
 from odbc import source
 
@@ -100,4 +102,38 @@ CASES = [
              '(BeginForm "x") (EndForm "Go" "Clear" "dump")',
              files_in=dict(FILES, **odbc_files({"shop": "shop.db"})), env=ODBC_ENV, builds="earlier",
              checked=("test.txt",)),
+]
+
+
+# A rule file name that reads, decoded as UTF-8, as three lines (a line
+# separator and a NEL) with a CSI; then letters of UTF-8 and Latin-1 beside DEL
+# and bytes of no character. Each logs as one line of its own.
+FORGED_NAME = b"a\xe2\x80\xa8FORGED\xc2\x85NEL\xc2\x9b31m.clp"
+LETTERS_NAME = b"caf\xc3\xa9 \xc3\x85 \xe9\x7f\x85\xe2\x80.clp"
+
+
+def one_line_each(lines):
+    """The log, read as Python reads text (UTF-8, a byte of no character as a
+    replacement character), splits the Unicode way into this many lines, the
+    rule file name's whole in one."""
+    def check(path):
+        with open(path, "rb") as f:
+            got = strip_stamps(f.read().decode("utf-8", errors="replace")).splitlines()
+        if len(got) != lines or not any(line.startswith("Error loading |") and line.endswith(".clp|") for line in got):
+            return "the log splits into %r" % got
+        return None
+    return check
+
+
+def not_loaded(raw, logged):
+    shown = "\n\nError loading |%s|\n" % raw.decode("latin-1")
+    return Case("a rule file name of %r logs as one line" % raw, GET("prog_name=" + quote(raw)), {},
+                status={"current": 66, "earlier": 0}, stdout={"current": HEADER + shown, "earlier": page(shown)},
+                log="\n\nError loading |%s|\n\n" % logged,
+                files={"KESTRELON.LOG": one_line_each(4)})
+
+
+CASES += [
+    not_loaded(FORGED_NAME, "a%E2%80%A8FORGED%C2%85NEL%C2%9B31m.clp"),
+    not_loaded(LETTERS_NAME, "caf\xc3\xa9 \xc3\x85 \xe9%7F%85\xe2%80.clp"),
 ]

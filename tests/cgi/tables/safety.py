@@ -10,6 +10,7 @@ import cgicase
 from cgicase import FOOTER, GET, HEADER, NO_PROGRAM_LOG, POST, SHOW_FACTS, Case, facts_listing, page
 
 SENTINEL = {"sentinel": "keep\n"}
+HELLO = {"hello.clp": '(defrule hello => (printout wclips "Hello" crlf))\n'}
 RULES = dict(SENTINEL, **{"f.clp": SHOW_FACTS + "(defrule pwned (pwned) => (printout wclips \"PWNED\" crlf))\n"})
 LEFT_OUT = "Request fact left out: its name is not a plain symbol: %s\n"
 
@@ -89,15 +90,26 @@ CASES += [
          ({"REQUEST_METHOD": "GET", "QUERY_STRING": "prog_name=f.clp", 'X"': "(remove sentinel))",
            "Y(remove": "sentinel)"}, b""), RULES,
          stdout=listing({"REQUEST_METHOD": "GET", "QUERY_STRING": "prog_name=f.clp"}, ['(prog_name "f.clp")']),
-         log=LEFT_OUT % 'X"' + LEFT_OUT % "Y(remove", files=SENTINEL),
+         log='Request facts left out: 2, the first: its name is not a plain symbol: X"\n', files=SENTINEL),
     # The engine's reader lets a backspace in a string take the character before
-    # it: a value is kept exactly, or its fact is left out.
+    # it: a value is kept exactly, or its fact is left out ("[]", which reads as
+    # an instance name, is left out for its name; a program of several modules,
+    # in the driver's table, leaves a fact out for its value).
     Case("a backspace in a value is kept, or the fact left out",
          POST("prog_name=f.clp&x.y=a%08b&[]=a%08b"), RULES,
          stdout=listing({"REQUEST_METHOD": "POST", "CONTENT_TYPE": "application/x-www-form-urlencoded",
                          "CONTENT_LENGTH": str(len("prog_name=f.clp&x.y=a%08b&[]=a%08b"))},
                         ['(prog_name "f.clp")', '(x.y "a\bb")']),
-         log="Request fact left out: its value holds a backspace: []\n"),
+         log="Request fact left out: its name is not a plain symbol: []\n"),
+    # However many fields a request leaves out, the log says so in one line,
+    # with their count and the first name as far as its first 64 bytes; the
+    # rules run as for any request (a body of 262 KB, 131,000 fields).
+    Case("131,000 fields left out leave one log line, and the rules run",
+         POST("prog_name=hello.clp" + "&(" * 131000), dict(SENTINEL, **HELLO), stdout=page("Hello\n"),
+         log="Request facts left out: 131000, the first: its name is not a plain symbol: (\n", files=SENTINEL),
+    Case("a left-out name is logged as far as its first 64 bytes",
+         POST("prog_name=hello.clp&" + "(" * 63 + "%0A" + "x" * 200000 + "=1"), HELLO, stdout=page("Hello\n"),
+         log="Request fact left out: its name is not a plain symbol: " + "(" * 63 + "%0A\n"),
     Case("a name cut at a blank stays as it is", POST("prog_name=f.clp&a+(b=1"), RULES,
          stdout=listing({"REQUEST_METHOD": "POST", "CONTENT_TYPE": "application/x-www-form-urlencoded",
                          "CONTENT_LENGTH": str(len("prog_name=f.clp&a+(b=1"))},
@@ -128,6 +140,11 @@ def fifo(path):
 
 def link_to(target):
     return lambda path: os.symlink(target, path)
+
+
+def hard_link_to(target):
+    """A second name of the file target, which the fixture has made already."""
+    return lambda path: os.link(os.path.join(os.path.dirname(path), target), path)
 
 
 CASES += [
@@ -218,6 +235,8 @@ NO_SITE_LOG = [
     ("naming a link to a file", "link.log", {"link.log": link_to("sentinel")}, {}),
     ("naming a link to no file", "dangling.log", {"dangling.log": link_to("made.txt")}, {"made.txt": None}),
     ("naming a FIFO", "pipe.log", {"pipe.log": fifo}, {}),
+    ("naming a second name of a rule file", "x.log", {"r.clp": VISITOR_RULE, "x.log": hard_link_to("r.clp")},
+     {"r.clp": VISITOR_RULE}),
 ]
 CASES += [
     Case("HTTP_LOG %s is not honoured" % kind, GET("x=1", HTTP_LOG=name), dict(SENTINEL, **files_in),
@@ -227,6 +246,19 @@ CASES += [
     Case("earlier build: log_file %s is not honoured" % kind, GET("x=1&log_file=" + name),
          dict(SENTINEL, **files_in), builds="earlier", log=NO_PROGRAM_LOG, files=dict(SENTINEL, **files))
     for kind, name, files_in, files in NO_SITE_LOG
+]
+# The site's log is opened once, at the request's first line, and takes every
+# line through that descriptor: moved away meanwhile, it is not made anew.
+MOVES_LOG = ('(defrule r => (ImportHTML "none.html") (rename "site.log" "moved.log") (ImportHTML "none.html")'
+             ' (printout wclips "moved" crlf))\n')
+CANNOT_OPEN = "Error - cannot open HTML file none.html to parse\n"
+CASES += [
+    Case("a site's log moved away during the request takes the request's lines and is not made anew",
+         GET("prog_name=m.clp", HTTP_LOG="site.log"), {"m.clp": MOVES_LOG, "site.log": ""},
+         stdout=page("moved\n"), log_name="moved.log",
+         log={"current": CANNOT_OPEN * 2,
+              "earlier": CANNOT_OPEN * 2 + "\nLISTNAME IS\nabout to add router  StartCLIPS\n\n"},
+         files={"site.log": None}),
 ]
 CASES += [
     Case("earlier build: log_file with a path is not honoured", GET("x=1&log_file=sub/x.log"),
