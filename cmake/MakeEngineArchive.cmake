@@ -40,12 +40,23 @@ find_program(OBJDUMP_TOOL objdump REQUIRED)
 find_program(OBJCOPY_TOOL objcopy REQUIRED)
 find_program(AR_TOOL ar REQUIRED)
 file(MAKE_DIRECTORY ${WORK_DIR})
+# The listings read here are matched by their English words ("file format"),
+# which the binary tools translate into the caller's language: every tool runs
+# in the C locale, whatever the caller's. LANGUAGE, which GNU gettext prefers
+# to LC_ALL in every locale but C (C.UTF-8 included), goes too.
+set(ENV{LC_ALL} C)
+unset(ENV{LANGUAGE})
 
 # The output of a tool run in WORK_DIR, with a line end before it, so that every
-# line of it starts after a "\n".
+# line of it starts after a "\n". A tool that fails stops the making with its
+# own messages; a tool that succeeds is not heard on its error output.
 function(read_tool out)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE text ERROR_QUIET
-                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE text ERROR_VARIABLE errors
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    string(JOIN " " command ${ARGN})
+    message(FATAL_ERROR "${command} failed (${status}):\n${errors}")
+  endif()
   set(${out} "\n${text}" PARENT_SCOPE)
 endfunction()
 
