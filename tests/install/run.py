@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Installs a build into a scratch prefix, follows the README's deploy commands
-there as they stand in it, and serves the site with lighttpd, configured with
-the lines that the README's deploy section gives.
+there as they stand in it, and serves the site with lighttpd, from a copy of
+Debian's own lighttpd configuration with the README's file for it put in place
+and enabled by the README's commands (tests/install/debian.py).
 
   tests/install/run.py --build build
 
@@ -14,9 +15,11 @@ server, the guest book lists and stores, the chart and the shop's basket are
 drawn and served, the log is written, mail goes out through the installed
 provider as the settings file beside the programs says, a fetch or a picture
 saved under the name of a rule file, the settings file, a program or a module
-is refused and leaves that file as installed, and no private file of the
+is refused and leaves that file as installed, no private file of the
 programs' directory is handed out, in any case of its name or with a path
-after it.
+after it, a visitor's Log: header neither moves the log lines nor switches the
+earlier build's trace on, and the site's own HTTP_LOG, named in the README's
+file, does both.
 """
 
 import argparse
