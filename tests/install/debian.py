@@ -45,6 +45,7 @@ def scratch_paths(text, scratch):
 
 
 def edit(path, change):
+    """The file's text made what change gives of it; whether that changed it."""
     with open(path) as f:
         text = f.read()
     changed = change(text)
@@ -104,9 +105,11 @@ def readme_commands(marker, scratch, env=None):
             if not os.path.exists(enable_mod):
                 with open("/usr/sbin/lighty-enable-mod") as f:
                     code = f.read()
+                folder = 'my $confdir = "/etc/lighttpd/";'
+                if folder not in code:
+                    sys.exit("lighty-enable-mod names its folder otherwise: it would change /etc/lighttpd")
                 with open(enable_mod, "w") as f:
-                    f.write(code.replace('my $confdir = "/etc/lighttpd/";',
-                                         'my $confdir = "%s/etc/lighttpd/";' % scratch))
+                    f.write(code.replace(folder, 'my $confdir = "%s/etc/lighttpd/";' % scratch))
             words = ["perl", enable_mod] + words[1:]
         if words[-1] == "&":
             started.append(subprocess.Popen(["timeout", "170"] + words[:-1], stdout=subprocess.DEVNULL,
@@ -119,13 +122,14 @@ def readme_commands(marker, scratch, env=None):
     return started
 
 
-def own_folders(scratch, *paths):
-    """The scratch copies of the server's own folders (its logs, run files),
-    made and given to the server's user, as its package makes them."""
-    for path in paths:
-        folder = scratch + path
-        os.makedirs(folder, exist_ok=True)
-        os.chown(folder, *server_account()[2:])
+def make_folders(scratch, *paths, owned=()):
+    """The scratch copies of the system's folders that a server writes into
+    (its logs, its run files), made as the system has them: root's, and those
+    owned the server's user's, as its package makes them."""
+    for path in paths + owned:
+        os.makedirs(scratch + path, exist_ok=True)
+    for path in owned:
+        os.chown(scratch + path, *server_account()[2:])
 
 
 def lighttpd(scratch, port):
@@ -146,7 +150,7 @@ def lighttpd(scratch, port):
         edit(os.path.join(etc, "lighttpd.conf"),
              lambda text: re.sub(r"^server\.(user|group)name\s*=.*\n", "", text, flags=re.M))
     take_configuration(etc, scratch)
-    own_folders(scratch, "/var/log/lighttpd", "/var/cache/lighttpd/uploads", "/run")
+    make_folders(scratch, "/run", owned=("/var/log/lighttpd", "/var/cache/lighttpd/uploads"))
     return [["timeout", "170", "lighttpd", "-D", "-f", os.path.join(etc, "lighttpd.conf")]]
 
 
@@ -159,15 +163,15 @@ def apache(scratch, port):
     user, group, _, _ = server_account()
     edit(os.path.join(etc, "envvars"), lambda text: text.replace("_USER=" + SERVER_USER, "_USER=" + user)
          .replace("_GROUP=" + SERVER_USER, "_GROUP=" + group))
-    edit(os.path.join(etc, "ports.conf"),
-         lambda text: re.sub(r"^Listen 80$", "Listen 127.0.0.1:%d" % port, text, flags=re.M))
-    edit(os.path.join(etc, "sites-available", "000-default.conf"),
-         lambda text: text.replace("<VirtualHost *:80>", "<VirtualHost *:%d>" % port))
+    listens = [edit(os.path.join(etc, "ports.conf"),
+                    lambda text: re.sub(r"^Listen 80$", "Listen 127.0.0.1:%d" % port, text, flags=re.M)),
+               edit(os.path.join(etc, "sites-available", "000-default.conf"),
+                    lambda text: text.replace("<VirtualHost *:80>", "<VirtualHost *:%d>" % port))]
+    if not all(listens):
+        sys.exit("Debian's Apache configuration has no port 80 to change")
     take_configuration(etc, scratch)
-    own_folders(scratch, "/var/log/apache2")
-    # apache2ctl makes the run and lock folders, inside these of the system's.
-    for folder in ("/var/run", "/var/lock"):
-        os.makedirs(scratch + folder, exist_ok=True)
+    # apache2ctl makes its run and lock folders in these.
+    make_folders(scratch, "/var/log/apache2", "/var/run", "/var/lock")
     return [["timeout", "170", "apache2ctl", "-DFOREGROUND"]], env
 
 
@@ -177,19 +181,20 @@ def nginx(scratch, port):
     the command that serves it, the fcgiwrap processes started and their socket."""
     etc = pristine_copy("nginx", scratch)
     readme_commands("sites-enabled", scratch)
-    edit(os.path.join(etc, "sites-available", "kestrelon"),
-         lambda text: re.sub(r"^\s*listen \[::\]:80 default_server;\n", "",
-                             text.replace("listen 80 default_server;", "listen 127.0.0.1:%d default_server;" % port),
-                             flags=re.M))
+    if not edit(os.path.join(etc, "sites-available", "kestrelon"),
+                lambda text: re.sub(r"^\s*listen \[::\]:80 default_server;\n", "",
+                                    text.replace("listen 80 default_server;",
+                                                 "listen 127.0.0.1:%d default_server;" % port), flags=re.M)):
+        sys.exit("the README's nginx site has no port 80 to change")
     take_configuration(etc, scratch)
-    # nginx's own working folders, compiled in under /var/lib/nginx, and the
-    # log it opens before it reads its configuration.
+    # nginx's own working folders, compiled in under /var/lib/nginx.
     with open(os.path.join(etc, "conf.d", "scratch.conf"), "w") as f:
         for kind in ("client_body", "fastcgi", "proxy", "uwsgi", "scgi"):
             f.write("%s_temp_path %s/var/lib/nginx/%s;\n" % (kind, scratch, kind))
-    own_folders(scratch, "/var/log/nginx", "/var/lib/nginx", "/run")
+    make_folders(scratch, "/var/log/nginx", "/var/lib/nginx", "/run")
     wrappers = readme_commands("fcgiwrap -s", scratch)
     socket = scratch_paths(re.search(r"-s unix:(\S+)", readme_block("fcgiwrap -s")).group(1), scratch)
+    # The log nginx opens before it reads its configuration.
     error_log = scratch + "/var/log/nginx/error.log"
     return [["timeout", "170", "nginx", "-e", error_log, "-c", os.path.join(etc, "nginx.conf"),
              "-g", "daemon off;"]], wrappers, socket
