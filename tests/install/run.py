@@ -288,6 +288,12 @@ def check_site(checks, server, base, cgi):
         status, _, body = fetch(url, b"prog_name=hello.clp&name=Bo+%26+Cy")
         checks.expect(status == 200 and "<h1>Hello, Bo &amp; Cy!</h1>" in body,
                       "%s: POST %s answered %d: %r" % (server, program, status, body[:300]))
+        # A body of 256 KiB is the most the README's files let through.
+        for size, refused in ((256 * 1024, False), (256 * 1024 + 1, True)):
+            form = b"prog_name=hello.clp&name="
+            status, _, body = fetch(url, form + b"x" * (size - len(form)))
+            checks.expect((status, "<h1>Hello, x" in body) == ((413, False) if refused else (200, True)),
+                          "%s: a body of %d bytes to %s answered %d: %r" % (server, size, program, status, body[:100]))
         # The guest book: an entry posted is stored, then listed with the book's first ones.
         visitor = "Zoe of " + program
         status, _, body = fetch(url, ("prog_name=guestbook.clp&" + urllib.parse.urlencode(
