@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Installs a build into a scratch prefix, follows the README's deploy commands
-there as they stand in it, and serves the site with lighttpd, configured with
-the lines that the README's deploy section gives.
+there as they stand in it, and serves the site with lighttpd, from a copy of
+Debian's own lighttpd configuration with the README's file for it put in place
+and enabled by the README's commands (tests/install/debian.py).
 
   tests/install/run.py --build build
 
@@ -14,9 +15,11 @@ server, the guest book lists and stores, the chart and the shop's basket are
 drawn and served, the log is written, mail goes out through the installed
 provider as the settings file beside the programs says, a fetch or a picture
 saved under the name of a rule file, the settings file, a program or a module
-is refused and leaves that file as installed, and no private file of the
+is refused and leaves that file as installed, no private file of the
 programs' directory is handed out, in any case of its name or with a path
-after it.
+after it, a visitor's Log: header neither moves the log lines nor switches the
+earlier build's trace on, and the site's own HTTP_LOG, named in the README's
+file, does both.
 """
 
 import argparse
@@ -108,12 +111,18 @@ def readme_block(marker):
 
 
 def install(build, scratch):
-    """The build installed into scratch/prefix, as `make install` installs it;
-    the scratch folder opened to the servers' user. Gives the prefix."""
+    """The build installed into scratch/usr, as `make install PREFIX=/usr`
+    installs it into /usr; the scratch folder opened to the servers' user.
+    Gives the prefix."""
     os.chmod(scratch, 0o755)
-    prefix = os.path.join(scratch, "prefix")
+    prefix = os.path.join(scratch, "usr")
     subprocess.run(["cmake", "--install", build, "--prefix", prefix], stdout=subprocess.DEVNULL, check=True)
     return prefix
+
+
+def site_root(scratch):
+    """The document root of Debian's servers, /var/www/html, in scratch."""
+    return os.path.join(scratch, "var", "www", "html")
 
 
 def follow_readme(prefix, www, settings):
@@ -279,6 +288,12 @@ def check_site(checks, server, base, cgi):
         status, _, body = fetch(url, b"prog_name=hello.clp&name=Bo+%26+Cy")
         checks.expect(status == 200 and "<h1>Hello, Bo &amp; Cy!</h1>" in body,
                       "%s: POST %s answered %d: %r" % (server, program, status, body[:300]))
+        # A body of 256 KiB is the most the README's files let through.
+        for size, refused in ((256 * 1024, False), (256 * 1024 + 1, True)):
+            form = b"prog_name=hello.clp&name="
+            status, _, body = fetch(url, form + b"x" * (size - len(form)))
+            checks.expect((status, "<h1>Hello, x" in body) == ((413, False) if refused else (200, True)),
+                          "%s: a body of %d bytes to %s answered %d: %r" % (server, size, program, status, body[:100]))
         # The guest book: an entry posted is stored, then listed with the book's first ones.
         visitor = "Zoe of " + program
         status, _, body = fetch(url, ("prog_name=guestbook.clp&" + urllib.parse.urlencode(
@@ -335,6 +350,62 @@ def check_site(checks, server, base, cgi):
                               "%s: %s was served with status %d %r" % (server, spelling + after, status, leaked))
 
 
+# The log line of a request without a program name, and the line the earlier
+# build writes at the end of a request only while it traces.
+NO_PROGRAM = "No program found"
+TRACE_END = "about to add router  StartCLIPS"
+# The site's own log, made beside the programs as the README says.
+SITE_LOG = "site.log"
+
+
+def logs_gained(cgi, request):
+    """What KESTRELON.LOG and the site's log of the programs' directory each
+    gained while the request ran."""
+    paths = {name: os.path.join(cgi, name) for name in ("KESTRELON.LOG", SITE_LOG)}
+    sizes = {name: os.path.getsize(path) if os.path.exists(path) else 0 for name, path in paths.items()}
+    request()
+    gained = {}
+    for name, path in paths.items():
+        gained[name] = ""
+        if os.path.exists(path):
+            with open(path, encoding="latin-1") as f:
+                f.seek(sizes[name])
+                gained[name] = f.read()
+    return gained
+
+
+def make_site_log(cgi):
+    """The site's own log file, empty and the server's user's, as the README makes it."""
+    path = os.path.join(cgi, SITE_LOG)
+    open(path, "a").close()
+    os.chown(path, *server_account()[2:])
+
+
+def check_visitor_log(checks, server, base, cgi):
+    """A visitor's Log: header names no log file: with the site's log and the
+    default log there to be named, the lines of a request without a program
+    name stay in KESTRELON.LOG, and the earlier build does not trace."""
+    make_site_log(cgi)
+    for program, named in (("kestrelon", SITE_LOG), ("kestrelon3", SITE_LOG), ("kestrelon3", "KESTRELON.LOG")):
+        url = "%s/cgi-bin/%s?x=1" % (base, program)
+        gained = logs_gained(cgi, lambda: fetch(url, headers={"Log": named}))
+        default = gained["KESTRELON.LOG"]
+        checks.expect(NO_PROGRAM in default and TRACE_END not in default and not gained[SITE_LOG],
+                      "%s: a visitor's Log: %s through %s gave the logs %r" % (server, named, program, gained))
+
+
+def check_site_log(checks, server, base, cgi):
+    """The site's own HTTP_LOG, set in the server's configuration, takes the
+    lines whatever a visitor's Log: header says, and switches the earlier
+    build's trace on."""
+    for program, traced in (("kestrelon", False), ("kestrelon3", True)):
+        url = "%s/cgi-bin/%s?x=1" % (base, program)
+        gained = logs_gained(cgi, lambda: fetch(url, headers={"Log": "KESTRELON.LOG"}))
+        own = gained[SITE_LOG]
+        checks.expect(NO_PROGRAM in own and (TRACE_END in own) == traced and not gained["KESTRELON.LOG"],
+                      "%s: the site's HTTP_LOG through %s gave the logs %r" % (server, program, gained))
+
+
 def built_provider(build):
     for folder, _, files in os.walk(build):
         if PROVIDER in files and "CMakeFiles" not in folder:
@@ -342,16 +413,9 @@ def built_provider(build):
     return False
 
 
-def lighttpd_account():
-    """The lines that make lighttpd run the programs as the server's user, when
-    it starts as root."""
-    if not as_root():
-        return ""
-    user, group, _, _ = server_account()
-    return 'server.username = "%s"\nserver.groupname = "%s"\n' % (user, group)
-
-
 def main():
+    # Here, not at the top: it takes its helpers from this file.
+    import debian
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the configured and built build directory")
     args = parser.parse_args()
@@ -393,27 +457,15 @@ def main():
                                      stdout=subprocess.PIPE, text=True, check=True)
             mail = started.stdout.split()
             settings = "mail.smtp_url = smtp://127.0.0.1:%s\nmail.from = shop@example.org\n" % mail[1]
-        # The deployer's steps: the README's commands, then its lines in the server's configuration.
-        www = os.path.join(scratch, "www")
+        # The deployer's steps: the README's commands, then its file in a copy
+        # of Debian's lighttpd configuration, enabled as the README says.
+        www = site_root(scratch)
         cgi = follow_readme(prefix, www, settings + SECRET_SETTING)
         port = serve.free_port()
-        conf = os.path.join(scratch, "lighttpd.conf")
-        # lighttpd opens its log as the user it serves as, in a folder of its own.
-        logs = os.path.join(scratch, "logs")
-        os.makedirs(logs)
-        os.chown(logs, *server_account()[2:])
-        with open(conf, "w") as f:
-            f.write('server.document-root = "%s"\n' % www)
-            f.write('server.bind = "127.0.0.1"\nserver.port = %d\n' % port)
-            f.write('server.errorlog = "%s/error.log"\n' % logs)
-            f.write(lighttpd_account())
-            f.write('mimetype.assign = (".html" => "text/html")\nindex-file.names = ("index.html")\n')
-            f.write(readme_block("cgi.assign").replace('"/usr/lib/cgi-bin/"', '"%s/"' % cgi))
-        server = subprocess.Popen(["timeout", "180", "lighttpd", "-D", "-f", conf],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                  start_new_session=True)
-        if not serve.wait_until_up(port):
-            sys.exit("lighttpd did not start; its configuration:\n" + open(conf).read())
+        commands = debian.lighttpd(scratch, port)
+        server, up = debian.start(commands, port)
+        if not up:
+            sys.exit("lighttpd did not start: " + debian.server_logs(scratch))
         base = "http://127.0.0.1:%d" % port
 
         # Mail goes through the provider installed beside the programs, to where
@@ -434,10 +486,17 @@ def main():
         checks.expect(status == 403, "a picture's temporary file was served with status %d" % status)
         status, _, body = fetch(base + "/")
         checks.expect(status == 200 and "/cgi-bin/kestrelon" in body, "the examples' page was not served")
+        check_visitor_log(checks, "lighttpd", base, cgi)
+        # The site's own log named in the README's file.
+        debian.stop(server)
+        debian.name_site_log(os.path.join(scratch, "etc", "lighttpd"))
+        server, up = debian.start(commands, port)
+        checks.expect(up, "lighttpd did not start with the site's log: " + debian.server_logs(scratch))
+        if up:
+            check_site_log(checks, "lighttpd", base, cgi)
     finally:
         if server:
-            os.killpg(server.pid, signal.SIGTERM)
-            server.wait()
+            debian.stop(server)
         if mail:
             os.killpg(int(mail[0]), signal.SIGTERM)
         shutil.rmtree(scratch, ignore_errors=True)

@@ -59,6 +59,9 @@ CASES = [
          log=NO_PROGRAM_LOG, files={"r.clp": RAN["r.clp"]}),
     Case("a visitor's HTTP_LOG creates no file: the line lands in KESTRELON.LOG", GET("x=1", HTTP_LOG="mine.log"),
          RAN, log=NO_PROGRAM_LOG, files={"mine.log": None}),
+    # What a server passes when its configuration blanks a visitor's Log: header.
+    Case("an empty HTTP_LOG names no log: the lines land in KESTRELON.LOG, untraced", GET("x=1", HTTP_LOG=""),
+         RAN, log=NO_PROGRAM_LOG),
     Case("a log that cannot be opened loses its lines silently",
          GET("x=1"), dict(RAN, **{"KESTRELON.LOG/keep": ""}),
          stdout=both(lambda b: HEADER + error_section("\n\nNo program specified.", build=b) +
