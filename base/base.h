@@ -53,7 +53,8 @@ std::string logText(const std::string &text);
 // Writes a text into a file opened for appending in one append, so that it
 // never mixes with what other processes append to the file at the same time; a
 // text that ends a line and reaches the file only in part is still ended.
-void appendText(int file, const std::string &text);
+// Gives whether the whole text reached the file.
+bool appendText(int file, const std::string &text);
 
 // The earlier build's step trace in "test.txt"; does nothing in the current build.
 void traceStep(int number, const char *step);

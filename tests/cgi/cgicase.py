@@ -54,7 +54,8 @@ class Case:
     off each line before the comparison. files maps a file name in the working
     directory to its expected text after the run (None: must not exist). A
     files_in value that is callable makes its fixture itself, given the path (a
-    FIFO, a symbolic link). stderr is the exact text of standard error. after is
+    FIFO, a symbolic link). stderr is the exact text of standard error (the
+    earlier build's time stamps taken off its lines, as off the log's). after is
     called once the program has ended, for what only a peer saw (the bytes a test
     server received): it returns a failure text, or None when all is well. limits
     maps a resource of Python's resource module ("RLIMIT_NOFILE", "RLIMIT_FSIZE")
@@ -86,6 +87,16 @@ class Case:
 def linked_hard_to(other):
     """A fixture: a second name of the file other, in the same folder."""
     return lambda path: os.link(os.path.join(os.path.dirname(path), other), path)
+
+
+def linked_to(target):
+    """A fixture: a symbolic link to target, relative to the link's folder."""
+    return lambda path: os.symlink(target, path)
+
+
+def made_fifo(path):
+    """A fixture: a FIFO that no process reads."""
+    os.mkfifo(path)
 
 
 def made_read_only(content):
@@ -146,3 +157,9 @@ def both(fn):
 
 
 NO_PROGRAM_LOG = "No program found\nerr_msg called with \n\nNo program specified.\n\n\nNo program specified.\n"
+# The earlier build's trace file of a request of one field without prog_name:
+# the lines before its log lines, and those after them.
+NO_PROGRAM_TRACE = ("0 in StartCLIPS\n0 creating db workspace\n\n0 in runRequest\n0 created entry\n0 in GenericCLIPS\n",
+                    "0 loaded program\n0 asserted facts\n0 ran rules\n")
+# Where no file takes a line, the lines of that request in the order written.
+NO_PROGRAM_LINES = {"current": NO_PROGRAM_LOG, "earlier": NO_PROGRAM_TRACE[0] + NO_PROGRAM_LOG + NO_PROGRAM_TRACE[1]}

@@ -122,7 +122,7 @@ def run_case(case, program, build, keep):
             if got != want:
                 failures.append(differs("file " + name, got, want))
         expected_stderr = for_build(case.stderr, build)
-        if expected_stderr is not None and text(done.stderr) != expected_stderr:
+        if expected_stderr is not None and strip_stamps(text(done.stderr)) != expected_stderr:
             failures.append(differs("standard error", text(done.stderr), expected_stderr))
         if case.after is not None:
             message = case.after()
