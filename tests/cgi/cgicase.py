@@ -2,6 +2,7 @@
 
 import os
 import re
+import stat
 
 HEADER = "Content-Type: text/html\n"
 FOOTER = "\n</BODY>\n</HTML>\n"
@@ -97,6 +98,34 @@ def linked_to(target):
 def made_fifo(path):
     """A fixture: a FIFO that no process reads."""
     os.mkfifo(path)
+
+
+# The reading ends of FIFOs that a fixture holds open, so that an open for
+# writing would not wait; the case's after check reads what reached it.
+READERS = []
+
+
+def made_fifo_with_reader(path):
+    """A fixture: a FIFO whose reading end this process holds (reader_got_nothing closes it)."""
+    os.mkfifo(path)
+    READERS.append(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
+
+
+def reader_got_nothing():
+    """An after check: nothing reached the FIFO of the last made_fifo_with_reader."""
+    reader = READERS.pop()
+    try:
+        got = os.read(reader, 1 << 16)
+    except BlockingIOError:
+        got = b""
+    finally:
+        os.close(reader)
+    return "the FIFO's reader got %r" % got if got else None
+
+
+def still_fifo(path):
+    """A check: the file is a FIFO still."""
+    return None if os.path.lexists(path) and stat.S_ISFIFO(os.lstat(path).st_mode) else "is no longer a FIFO"
 
 
 def made_read_only(content):

@@ -1,10 +1,10 @@
 """The error page and the log file."""
 
 import os
-import stat
 
 from cgicase import (FOOTER, GET, HEADER, NO_PROGRAM_LINES, NO_PROGRAM_LOG, NO_PROGRAM_TRACE, Case, both,
-                     error_section, linked_to, made_fifo, made_read_only, page, title_head)
+                     error_section, linked_to, made_fifo, made_fifo_with_reader, made_read_only, page,
+                     reader_got_nothing, still_fifo, title_head)
 
 RAN = {"r.clp": '(defrule r => (printout wclips "ran" crlf))\n'}
 # ReportErrors with no argument is a report after the title in the current build.
@@ -39,33 +39,8 @@ NO_PROGRAM_PAGE = both(lambda b: HEADER + error_section("\n\nNo program specifie
                        ("" if b == "current" else FOOTER))
 
 
-def still_fifo(path):
-    return None if stat.S_ISFIFO(os.lstat(path).st_mode) else "is no longer a FIFO"
-
-
 def still_link_to(target):
     return lambda path: None if os.path.islink(path) and os.readlink(path) == target else "is no link to " + target
-
-
-# The reading ends of FIFOs that a fixture holds open, so that an open for
-# writing would not wait; the case's after check reads what reached it.
-READERS = []
-
-
-def made_fifo_with_reader(path):
-    os.mkfifo(path)
-    READERS.append(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
-
-
-def reader_got_nothing():
-    reader = READERS.pop()
-    try:
-        got = os.read(reader, 1 << 16)
-    except BlockingIOError:
-        got = b""
-    finally:
-        os.close(reader)
-    return "the FIFO's reader got %r" % got if got else None
 
 
 def locked_folder(path):
