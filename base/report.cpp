@@ -146,11 +146,16 @@ size_t sequenceLength(const std::string &text, size_t at) {
 
 // The sequences of the characters that a reader decoding UTF-8 takes for a
 // control or a line end: U+0080 to U+009F (C2 80 to C2 9F, NEL and CSI among
-// them) and the line and paragraph separators U+2028 and U+2029.
+// them), the line and paragraph separators U+2028 and U+2029, and the
+// bidirectional embeddings, overrides and isolates U+202A to U+202E (E2 80 AA
+// to AE) and U+2066 to U+2069 (E2 81 A6 to A9), with which a text would show
+// the rest of its line on a terminal in another order.
 bool isControlSequence(const std::string &text, size_t at, size_t length) {
   auto byte = [&text, at](size_t i) { return static_cast<unsigned char>(text[at + i]); };
   if (length == 2) return byte(0) == 0xC2 && byte(1) <= 0x9F;
-  return length == 3 && byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9);
+  if (length != 3 || byte(0) != 0xE2) return false;
+  if (byte(1) == 0x80) return byte(2) >= 0xA8 && byte(2) <= 0xAE;
+  return byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9;
 }
 
 void appendPercentCode(std::string &out, unsigned char byte) {
