@@ -63,12 +63,14 @@ class Case:
     to the limit the program runs under, as a site's `ulimit` or `prlimit` sets it;
     the program's signals are as a web server leaves them (SIGXFSZ kills). With
     capabilities=False the program runs without the superuser's capabilities, so
-    that file modes bind it as they bind a web server's user.
+    that file modes bind it as they bind a web server's user. With user (a name
+    such as "nobody") the program runs as that user, in its group alone, in a
+    working directory that anyone may write (the runner must be the superuser).
     """
 
     def __init__(self, name, request, files_in=None, status=0, stdout=None, stdout_re=None,
                  log=None, log_name="KESTRELON.LOG", files=None, builds="both", stderr=None, after=None,
-                 limits=None, capabilities=True):
+                 limits=None, capabilities=True, user=None):
         self.name = name
         self.env, self.stdin = request
         self.files_in = files_in or {}
@@ -83,6 +85,7 @@ class Case:
         self.after = after
         self.limits = limits or {}
         self.capabilities = capabilities
+        self.user = user
 
 
 def linked_hard_to(other):

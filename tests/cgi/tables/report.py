@@ -45,7 +45,7 @@ def still_link_to(target):
 
 def locked_folder(path):
     """A fixture: the case's folder made one that no file can be made in (binding only on a
-    program without the superuser's capabilities)."""
+    program that runs as another user)."""
     os.chmod(os.path.dirname(path), 0o555)
 
 CASES = [
@@ -107,7 +107,7 @@ CASES += [
          after=reader_got_nothing),
     Case("a folder the process may not write: the lines on standard error, none in the page", GET("x=1"),
          {"r.clp": RAN["r.clp"], "zz": locked_folder}, stdout=NO_PROGRAM_PAGE, stderr=NO_PROGRAM_LINES,
-         files={"KESTRELON.LOG": None}, capabilities=False),
+         files={"KESTRELON.LOG": None}, user="nobody"),
     Case("earlier build: a link at test.txt: the trace lines land in the file it names", GET("x=1"),
          {"test.txt": linked_to("trace/t.txt"), "trace/t.txt": ""}, builds="earlier", stdout=NO_PROGRAM_PAGE,
          stderr="", log=NO_PROGRAM_LOG, files={"trace/t.txt": "".join(NO_PROGRAM_TRACE)}),
@@ -121,10 +121,10 @@ CASES += [
 CASES += [
     Case("HTTP_LOG naming a log the process may not write: the lines land in KESTRELON.LOG",
          GET("x=1", HTTP_LOG="site.log"), {"site.log": made_read_only("")}, stdout=NO_PROGRAM_PAGE, stderr="",
-         log=NO_PROGRAM_LOG, files={"site.log": ""}, capabilities=False),
+         log=NO_PROGRAM_LOG, files={"site.log": ""}, user="nobody"),
     Case("earlier build: log_file naming a log the process may not write: the lines land in KESTRELON.LOG",
          GET("x=1&log_file=site.log"), {"site.log": made_read_only("")}, builds="earlier", stderr="",
-         log=NO_PROGRAM_LOG, files={"site.log": ""}, capabilities=False),
+         log=NO_PROGRAM_LOG, files={"site.log": ""}, user="nobody"),
     Case("a site's log at a file size limit: its lines on standard error, none in KESTRELON.LOG",
          GET("x=1", HTTP_LOG="site.log"), {"site.log": FULL_LOG}, stdout=NO_PROGRAM_PAGE,
          stderr={"current": NO_PROGRAM_LOG, "earlier": NO_PROGRAM_LOG + TRACED_END}, log=FULL_LOG,
