@@ -24,9 +24,10 @@ bool (*errorsSuppressed)() = nullptr;
 // A log file name from the request (HTTP_LOG, which any visitor sets with a
 // "Log:" request header, or the earlier build's log_file) is honoured only when
 // it is a plain file name ending in ".log" of a regular file that the site has
-// already made in the program's directory. So the log stays there, no request
-// creates a file or appends lines to a rule file or any other file, and no
-// visitor sends the lines of their own requests away from the site's log. A
+// already made in the program's directory, and that the process may write. So
+// the log stays there, no request creates a file or appends lines to a rule
+// file or any other file, and no visitor sends the lines of their own requests
+// away from the site's log. A
 // link, a directory, a FIFO or a device of that name is refused as well, and so
 // is a file with a second name (a hard link to a rule file would take the lines
 // into the rule file): only a file the site made for the purpose is taken.
