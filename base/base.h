@@ -42,10 +42,12 @@ void wr_log(const std::string &message);
 // peer's) as it may join a log line: each control character (below 32, CR and
 // LF among them) written as "%" and two hexadecimal digits ("%0D", "%0A"), and
 // so, byte by byte, DEL, a byte of 0x80 to 0x9F that is no part of a
-// well-formed UTF-8 sequence, and the UTF-8 forms of U+0080 to U+009F and of
-// U+2028 and U+2029 ("%C2%85", "%E2%80%A8"), so that no such text can start a
-// log line of its own for a reader of UTF-8 (nor, but for the bytes of a UTF-8
-// letter, of Latin-1), nor reach a terminal as a control. Every other byte
+// well-formed UTF-8 sequence, and the UTF-8 forms of U+0080 to U+009F, of
+// U+2028 and U+2029 ("%C2%85", "%E2%80%A8") and of the bidirectional controls
+// U+202A to U+202E and U+2066 to U+2069 ("%E2%80%AE", "%E2%81%A6"), so that no
+// such text can start a log line of its own for a reader of UTF-8 (nor, but
+// for the bytes of a UTF-8 letter, of Latin-1), nor reach a terminal as a
+// control, nor reorder the rest of its line there. Every other byte
 // stays: the letters of UTF-8 and Latin-1 are kept. Every text that is not the program's own goes through it before it
 // joins a logged message (the earlier build's trace file too).
 std::string logText(const std::string &text);
@@ -53,7 +55,8 @@ std::string logText(const std::string &text);
 // Writes a text into a file opened for appending in one append, so that it
 // never mixes with what other processes append to the file at the same time; a
 // text that ends a line and reaches the file only in part is still ended.
-void appendText(int file, const std::string &text);
+// Gives whether the whole text reached the file.
+bool appendText(int file, const std::string &text);
 
 // The earlier build's step trace in "test.txt"; does nothing in the current build.
 void traceStep(int number, const char *step);

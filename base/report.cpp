@@ -24,9 +24,10 @@ bool (*errorsSuppressed)() = nullptr;
 // A log file name from the request (HTTP_LOG, which any visitor sets with a
 // "Log:" request header, or the earlier build's log_file) is honoured only when
 // it is a plain file name ending in ".log" of a regular file that the site has
-// already made in the program's directory. So the log stays there, no request
-// creates a file or appends lines to a rule file or any other file, and no
-// visitor sends the lines of their own requests away from the site's log. A
+// already made in the program's directory, and that the process may write. So
+// the log stays there, no request creates a file or appends lines to a rule
+// file or any other file, and no visitor sends the lines of their own requests
+// away from the site's log. A
 // link, a directory, a FIFO or a device of that name is refused as well, and so
 // is a file with a second name (a hard link to a rule file would take the lines
 // into the rule file): only a file the site made for the purpose is taken.
@@ -36,8 +37,8 @@ bool isSoleRegularFile(const struct stat &status) { return S_ISREG(status.st_mod
 // following a link and never created; the lines go through that descriptor,
 // whatever becomes of the name meanwhile (a link put in its place, the file
 // moved away, which is then not made anew). Whether the name is honoured: a
-// file honoured that cannot be opened (no permission) still takes the lines,
-// which are lost then, as a log file's that cannot be opened.
+// file that cannot be opened for writing (the process may not write it) is not
+// taken, as an unusable name is not, so its lines go to KESTRELON.LOG.
 bool takeSiteLog(const std::string &name) {
   if (!hasExtension(name, ".log") || name.find_first_of("/\\") != std::string::npos) return false;
   struct stat named;
@@ -45,14 +46,14 @@ bool takeSiteLog(const std::string &name) {
   // Not blocking: a FIFO put in the file's place meanwhile must not hold the
   // request up; the descriptor's file is looked at once more.
   int file = open(name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) return false;
   struct stat opened;
-  if (file >= 0 && (fstat(file, &opened) != 0 || !isSoleRegularFile(opened))) {
+  if (fstat(file, &opened) != 0 || !isSoleRegularFile(opened)) {
     close(file);
     return false;
   }
   if (baseState.siteLogFile >= 0) close(baseState.siteLogFile);
   baseState.siteLogFile = file;
-  baseState.siteLogTaken = true;
   return true;
 }
 
@@ -74,21 +75,31 @@ bool endCutLine(int file) {
   return ended;
 }
 
-// One line, one write on a descriptor opened for appending (appendText),
-// creating the file when it is missing but never through a link; a file that
-// cannot be opened loses the line silently.
+// A line that no log could take (no file could be opened or made, one that is
+// no regular file, a write refused or cut short by a full disk) goes whole to
+// standard error, which every web server keeps in its error log; never into
+// the page.
+void appendToStandardError(const std::string &line) { appendText(STDERR_FILENO, line); }
+
+// One line, one write on a descriptor opened for appending (appendText), as an
+// append opens a file: created when it is missing, a symbolic link followed (a
+// site may point its log elsewhere; the program writes as the server's user,
+// so a link gives it no file that user could not write anyway). Opened without
+// blocking, so that a FIFO of that name cannot hold the request up, and taken
+// only when it is a regular file.
 void appendLine(const char *path, const std::string &line) {
-  int file = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (file < 0) return;
-  appendText(file, line);
-  close(file);
+  int file = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  struct stat opened;
+  bool taken = file >= 0 && fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) && appendText(file, line);
+  if (file >= 0) close(file);
+  if (!taken) appendToStandardError(line);
 }
 
 // One line of the log: into the site's log when one was taken, else into
 // KESTRELON.LOG in the program's directory.
 void appendLogLine(const std::string &line) {
-  if (!baseState.siteLogTaken) return appendLine("KESTRELON.LOG", line);
-  if (baseState.siteLogFile >= 0) appendText(baseState.siteLogFile, line);
+  if (baseState.siteLogFile < 0) return appendLine("KESTRELON.LOG", line);
+  if (!appendText(baseState.siteLogFile, line)) appendToStandardError(line);
 }
 
 }  // namespace
@@ -97,7 +108,7 @@ void appendLogLine(const std::string &line) {
 // end of the file, so the lines of requests that run at the same time never
 // mix, however long they are. A line cut short (a full disk, a file size limit)
 // is still ended.
-void appendText(int file, const std::string &text) {
+bool appendText(int file, const std::string &text) {
   size_t written = 0;
   while (written < text.size()) {
     ssize_t n = write(file, text.data() + written, text.size() - written);
@@ -105,6 +116,7 @@ void appendText(int file, const std::string &text) {
     written += static_cast<size_t>(n);
   }
   if (written > 0 && written < text.size() && text.back() == '\n') endCutLine(file);
+  return written == text.size();
 }
 
 namespace {
@@ -135,11 +147,16 @@ size_t sequenceLength(const std::string &text, size_t at) {
 
 // The sequences of the characters that a reader decoding UTF-8 takes for a
 // control or a line end: U+0080 to U+009F (C2 80 to C2 9F, NEL and CSI among
-// them) and the line and paragraph separators U+2028 and U+2029.
+// them), the line and paragraph separators U+2028 and U+2029, and the
+// bidirectional embeddings, overrides and isolates U+202A to U+202E (E2 80 AA
+// to AE) and U+2066 to U+2069 (E2 81 A6 to A9), with which a text would show
+// the rest of its line on a terminal in another order.
 bool isControlSequence(const std::string &text, size_t at, size_t length) {
   auto byte = [&text, at](size_t i) { return static_cast<unsigned char>(text[at + i]); };
   if (length == 2) return byte(0) == 0xC2 && byte(1) <= 0x9F;
-  return length == 3 && byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9);
+  if (length != 3 || byte(0) != 0xE2) return false;
+  if (byte(1) == 0x80) return byte(2) >= 0xA8 && byte(2) <= 0xAE;
+  return byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9;
 }
 
 void appendPercentCode(std::string &out, unsigned char byte) {

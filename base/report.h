@@ -16,8 +16,9 @@ void setErrorPageHooks(bool (*pageHeadWritten)(), bool (*errorsSuppressed)());
 void closeErrorPage();
 
 // The earlier build's control field log_file: the plain ".log" name of a
-// regular file that the site has made in the program's directory becomes the
-// log file and switches tracing on; any other name changes nothing.
+// regular file that the site has made in the program's directory, and that the
+// process may write, becomes the log file and switches tracing on; any other
+// name changes nothing.
 void setLogFileFromRequest(const std::string &name);
 
 // Writes the input-error page and ends the request with status 1; nothing calls

@@ -16,11 +16,9 @@ struct BaseState {
   // asserts the initial fact instead (base/tolerance.cpp).
   int tolerateErrors = 0;
   // Whether the log is settled (a site's log taken from the request, or the
-  // request was found to name none); whether a site's log was taken, and its
-  // descriptor (-1 when it could not be opened: its lines are lost). Without
-  // a site's log the lines go to KESTRELON.LOG.
+  // request was found to name none), and the descriptor of the site's log (-1
+  // while none was taken: the lines go to KESTRELON.LOG).
   bool logNameSettled = false;
-  bool siteLogTaken = false;
   int siteLogFile = -1;
   long logLines = 0;  // the earlier build stops after 50000 lines
   // The request facts left out (base/facttext.cpp): how many, and what the log

@@ -75,6 +75,23 @@ bool isDanglingLink(const std::string &name) {
 // one case in which the file is written in place instead.
 bool folderRefusesFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// Opens the name itself as a plain open for writing ("wb") would, but without
+// waiting: a FIFO, whose open would hold the request until a reader came, is
+// refused as a file that cannot be opened, whether a reader holds it or not. A
+// device is written as such an open writes it, its descriptor blocking again.
+std::FILE *openInPlace(const std::string &name) {
+  int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  struct stat opened;
+  int flags = fcntl(descriptor, F_GETFL);
+  std::FILE *stream = nullptr;
+  if (fstat(descriptor, &opened) == 0 && !S_ISFIFO(opened.st_mode) && flags >= 0 &&
+      fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    stream = fdopen(descriptor, "wb");
+  if (!stream) close(descriptor);
+  return stream;
+}
+
 }  // namespace
 
 WholeFile::WholeFile(const std::string &name) : target_(name) {
@@ -100,7 +117,7 @@ WholeFile::WholeFile(const std::string &name) : target_(name) {
     openTemporary(folder, base, exists ? old.st_mode & 07777 : createdMode());
     if (stream_ || !folderRefusesFiles(errno)) return;
   }
-  stream_ = std::fopen(name.c_str(), "wb");
+  stream_ = openInPlace(name);
 }
 
 WholeFile::~WholeFile() { discard(); }

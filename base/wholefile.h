@@ -14,11 +14,12 @@
 // What a plain open for writing ("wb") would do decides the rest. A file the
 // process may not write is not opened at all. A name that is a symbolic link is
 // followed: the file it resolves to is the one replaced, and the link stays. A
-// name that is no regular file (a device, a FIFO), a file of more than one name
-// or of another owner than the process (so that every name, and the owner, stay
-// the file's), and a file in a folder where no file may be made, are written in
-// place. A temporary that cannot be made for any other reason (no descriptor,
-// no room, no inode) opens nothing, and the old file stays as it was.
+// device, a file of more than one name or of another owner than the process (so
+// that every name, and the owner, stay the file's), and a file in a folder where
+// no file may be made, are written in place. A FIFO is not opened at all (its
+// open would wait for a reader), nor is any name that has become one by the
+// time it is opened. A temporary that cannot be made for any other reason (no
+// descriptor, no room, no inode) opens nothing, and the old file stays as it was.
 //
 // Temporaries are named ".NAME.XXXXXX.tmp" ("tmp" is an ending the web server
 // configurations refuse to serve). One left by a process that was killed while

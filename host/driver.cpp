@@ -47,6 +47,19 @@ bool isLoadableRuleFile(const std::string &name) {
   return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The bytes of a rule file name that the log shows, as many as it shows of a
+// left-out request fact's name: a name may be as long as the request.
+constexpr size_t loggedNameBytes = 64;
+
+// The log line of a rule file that cannot be loaded: a longer name is cut
+// before it is escaped, and the line says how long it was.
+std::string loadFailureLogLine(const std::string &name) {
+  std::string line = "\n\nError loading |" + logText(name.substr(0, loggedNameBytes)) + "|";
+  if (name.size() > loggedNameBytes)
+    line += " (the first " + std::to_string(loggedNameBytes) + " of " + std::to_string(name.size()) + " bytes)";
+  return line + "\n";
+}
+
 }  // namespace
 
 int GenericCLIPS() {
@@ -77,7 +90,7 @@ int GenericCLIPS() {
   const std::string &progName = request.progName;
   if (runProgram && (!isLoadableRuleFile(progName) || engine::load(progName.c_str()) == 0)) {
     pagePrint("\n\nError loading |" + escapeMarkup(progName) + "|\n");
-    wr_log("\n\nError loading |" + logText(progName) + "|\n");
+    wr_log(loadFailureLogLine(progName));
     if (!earlierBuild) endRequest(ExitStatus::ruleFileMissing);
   }
   traceStep(0, "loaded program");

@@ -2,6 +2,7 @@
 
 import os
 import re
+import stat
 
 HEADER = "Content-Type: text/html\n"
 FOOTER = "\n</BODY>\n</HTML>\n"
@@ -54,19 +55,22 @@ class Case:
     off each line before the comparison. files maps a file name in the working
     directory to its expected text after the run (None: must not exist). A
     files_in value that is callable makes its fixture itself, given the path (a
-    FIFO, a symbolic link). stderr is the exact text of standard error. after is
+    FIFO, a symbolic link). stderr is the exact text of standard error (the
+    earlier build's time stamps taken off its lines, as off the log's). after is
     called once the program has ended, for what only a peer saw (the bytes a test
     server received): it returns a failure text, or None when all is well. limits
     maps a resource of Python's resource module ("RLIMIT_NOFILE", "RLIMIT_FSIZE")
     to the limit the program runs under, as a site's `ulimit` or `prlimit` sets it;
     the program's signals are as a web server leaves them (SIGXFSZ kills). With
     capabilities=False the program runs without the superuser's capabilities, so
-    that file modes bind it as they bind a web server's user.
+    that file modes bind it as they bind a web server's user. With user (a name
+    such as "nobody") the program runs as that user, in its group alone, in a
+    working directory that anyone may write (the runner must be the superuser).
     """
 
     def __init__(self, name, request, files_in=None, status=0, stdout=None, stdout_re=None,
                  log=None, log_name="KESTRELON.LOG", files=None, builds="both", stderr=None, after=None,
-                 limits=None, capabilities=True):
+                 limits=None, capabilities=True, user=None):
         self.name = name
         self.env, self.stdin = request
         self.files_in = files_in or {}
@@ -81,11 +85,50 @@ class Case:
         self.after = after
         self.limits = limits or {}
         self.capabilities = capabilities
+        self.user = user
 
 
 def linked_hard_to(other):
     """A fixture: a second name of the file other, in the same folder."""
     return lambda path: os.link(os.path.join(os.path.dirname(path), other), path)
+
+
+def linked_to(target):
+    """A fixture: a symbolic link to target, relative to the link's folder."""
+    return lambda path: os.symlink(target, path)
+
+
+def made_fifo(path):
+    """A fixture: a FIFO that no process reads."""
+    os.mkfifo(path)
+
+
+# The reading ends of FIFOs that a fixture holds open, so that an open for
+# writing would not wait; the case's after check reads what reached it.
+READERS = []
+
+
+def made_fifo_with_reader(path):
+    """A fixture: a FIFO whose reading end this process holds (reader_got_nothing closes it)."""
+    os.mkfifo(path)
+    READERS.append(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
+
+
+def reader_got_nothing():
+    """An after check: nothing reached the FIFO of the last made_fifo_with_reader."""
+    reader = READERS.pop()
+    try:
+        got = os.read(reader, 1 << 16)
+    except BlockingIOError:
+        got = b""
+    finally:
+        os.close(reader)
+    return "the FIFO's reader got %r" % got if got else None
+
+
+def still_fifo(path):
+    """A check: the file is a FIFO still."""
+    return None if os.path.lexists(path) and stat.S_ISFIFO(os.lstat(path).st_mode) else "is no longer a FIFO"
 
 
 def made_read_only(content):
@@ -146,3 +189,9 @@ def both(fn):
 
 
 NO_PROGRAM_LOG = "No program found\nerr_msg called with \n\nNo program specified.\n\n\nNo program specified.\n"
+# The earlier build's trace file of a request of one field without prog_name:
+# the lines before its log lines, and those after them.
+NO_PROGRAM_TRACE = ("0 in StartCLIPS\n0 creating db workspace\n\n0 in runRequest\n0 created entry\n0 in GenericCLIPS\n",
+                    "0 loaded program\n0 asserted facts\n0 ran rules\n")
+# Where no file takes a line, the lines of that request in the order written.
+NO_PROGRAM_LINES = {"current": NO_PROGRAM_LOG, "earlier": NO_PROGRAM_TRACE[0] + NO_PROGRAM_LOG + NO_PROGRAM_TRACE[1]}

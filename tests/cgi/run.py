@@ -12,6 +12,7 @@ import glob
 import hashlib
 import importlib
 import os
+import pwd
 import re
 import resource
 import shutil
@@ -59,6 +60,8 @@ def run_case(case, program, build, keep):
     failures = []
     work = tempfile.mkdtemp(prefix="kcgi-")
     try:
+        if case.user:
+            os.chmod(work, 0o777)
         for name, content in case.files_in.items():
             path = os.path.join(work, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -74,10 +77,15 @@ def run_case(case, program, build, keep):
                 resource.setrlimit(getattr(resource, name), (limit, limit))
             if not case.capabilities:
                 drop_capabilities()
+            if case.user:
+                account = pwd.getpwnam(case.user)
+                os.setgroups([])
+                os.setgid(account.pw_gid)
+                os.setuid(account.pw_uid)
         try:
             done = subprocess.run([program], cwd=work, env=env, input=case.stdin,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
-                                  preexec_fn=limited if case.limits or not case.capabilities else None)
+                                  preexec_fn=limited if case.limits or not case.capabilities or case.user else None)
         except subprocess.TimeoutExpired:
             return ["timed out"]
         out = text(done.stdout)
@@ -122,7 +130,7 @@ def run_case(case, program, build, keep):
             if got != want:
                 failures.append(differs("file " + name, got, want))
         expected_stderr = for_build(case.stderr, build)
-        if expected_stderr is not None and text(done.stderr) != expected_stderr:
+        if expected_stderr is not None and strip_stamps(text(done.stderr)) != expected_stderr:
             failures.append(differs("standard error", text(done.stderr), expected_stderr))
         if case.after is not None:
             message = case.after()
@@ -177,7 +185,7 @@ def dump(tables):
         for number, case in enumerate(table.CASES):
             print(unpicked("== %s #%d %r" % (name, number, case.name)))
             for field in ("builds", "env", "stdin", "files_in", "status", "stdout", "stdout_re",
-                          "log", "log_name", "files", "stderr", "after", "limits", "capabilities"):
+                          "log", "log_name", "files", "stderr", "after", "limits", "capabilities", "user"):
                 print("  %s: %s" % (field, unpicked(shown(getattr(case, field)))))
 
 

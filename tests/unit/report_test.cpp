@@ -56,7 +56,8 @@ TEST(LogText, ControlCharactersBecomePercentCodes) {
 }
 
 // What a reader that decodes UTF-8 or Latin-1 takes for a control or a line
-// end is escaped too; letters of either stay as they came.
+// end, and what reorders a line on a terminal, is escaped too; letters of
+// either stay as they came.
 TEST(LogText, UnicodeControlsAndLineSeparatorsBecomePercentCodes) {
   const std::pair<std::string, std::string> cases[] = {
       {"a\xe2\x80\xa8" "FORGED\xc2\x85" "NEL\xc2\x9b" "31m", "a%E2%80%A8FORGED%C2%85NEL%C2%9B31m"},
@@ -65,7 +66,13 @@ TEST(LogText, UnicodeControlsAndLineSeparatorsBecomePercentCodes) {
       // lone Latin-1 é; the no-break space, in both.
       {"\xc3\xa9\xc3\x85\xc3\xbf\xe2\x82\xac\xf0\x9f\x98\x80|\xe9|\xc2\xa0\xa0",
        "\xc3\xa9\xc3\x85\xc3\xbf\xe2\x82\xac\xf0\x9f\x98\x80|\xe9|\xc2\xa0\xa0"},
-      {"\xe2\x80\xa7\xe2\x80\xaa\xc2\xa0", "\xe2\x80\xa7\xe2\x80\xaa\xc2\xa0"},  // U+2027, U+202A, U+00A0
+      {"\xe2\x80\xa7\xe2\x80\xaf\xc2\xa0", "\xe2\x80\xa7\xe2\x80\xaf\xc2\xa0"},  // U+2027, U+202F, U+00A0
+      // The bidirectional embeddings, overrides and isolates, U+202A to U+202E
+      // and U+2066 to U+2069; their neighbours U+2065 and U+206A stay.
+      {"\xe2\x80\xaa|\xe2\x80\xab|\xe2\x80\xac|\xe2\x80\xad|\xe2\x80\xae",
+       "%E2%80%AA|%E2%80%AB|%E2%80%AC|%E2%80%AD|%E2%80%AE"},
+      {"\xe2\x81\xa5|\xe2\x81\xa6|\xe2\x81\xa7|\xe2\x81\xa8|\xe2\x81\xa9|\xe2\x81\xaa",
+       "\xe2\x81\xa5|%E2%81%A6|%E2%81%A7|%E2%81%A8|%E2%81%A9|\xe2\x81\xaa"},
       // A byte 0x80 to 0x9F of no well-formed sequence: alone, after a cut or
       // overlong lead, in a surrogate's or an out-of-range form.
       {"\x85|\x9b[1m|\xe2\x80|\xc0\x85|\xc1\x9f|\xe0\x80\x80|\xed\xa0\x80|\xf4\x90\x80\x80|\xf8\x88",

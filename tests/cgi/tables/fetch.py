@@ -5,7 +5,7 @@ save file, the request that went out."""
 import time
 
 import cgicase
-from cgicase import FOOTER, GET, HEADER, Case, facts_listing, linked_hard_to, made_read_only
+from cgicase import FOOTER, GET, HEADER, Case, facts_listing, linked_hard_to, made_fifo, made_read_only, still_fifo
 from enginetext import missing_function
 from peers import Lighttpd, RawHttpServer, answer, free_port, listening
 
@@ -344,6 +344,12 @@ CASES = [
                files={"a.txt": OK_BODY.decode("latin-1"), "b.txt": OK_BODY.decode("latin-1")},
                requests=[head("/ok")]),
     fetch_case("a device is written in place", '"%s/ok" "/dev/null"' % B, 0, log=READ, requests=[head("/ok")]),
+    # A FIFO would hold the request until a reader came: it is not opened.
+    fetch_case("a save file that is a FIFO: not waited on, Error Opening Savefile, 91",
+               '"%s/ok" "a.txt"' % B, 91, fact="(Error Opening Savefile a.txt)",
+               log=["b", "(Error Opening Savefile a.txt)"], files_in={"a.txt": made_fifo},
+               files={"a.txt": still_fifo},
+               requests=[]),
     # The earlier build has no GetWebPage: the rule does not load.
     Case("the earlier build has no GetWebPage", GET("prog_name=r.clp"),
          {"r.clp": '(defrule r => (GetWebPage "%s/ok" "a.txt"))\n' % B}, builds="earlier",

@@ -7,9 +7,9 @@ the cases also check some pixels, colours and text cells on their own.
 
 import math
 import os
-import stat
 
-from cgicase import linked_hard_to, made_read_only, title_head
+from cgicase import (linked_hard_to, linked_to, made_fifo, made_fifo_with_reader, made_read_only, reader_got_nothing,
+                     still_fifo, title_head)
 from enginetext import halted, not_text_message
 from gifimage import Drawing, Picture, decode, font_cell, read, same_picture
 from pagecase import one_rule, rule_case
@@ -281,11 +281,6 @@ def tile_cleared_drawing():
 MISSING_FILE = {"current": "Error opening graphics filenofile.gif", "earlier": "Error opening graphics file"}
 
 
-def linked_to(target):
-    """A fixture: a symbolic link to the file target, relative to the link's folder."""
-    return lambda path: os.symlink(target, path)
-
-
 def made_in_locked_folder(content):
     """A fixture: a file anyone may write, in a folder where no file can be made."""
     def make(path):
@@ -294,14 +289,6 @@ def made_in_locked_folder(content):
         os.chmod(path, 0o666)
         os.chmod(os.path.dirname(path), 0o555)
     return make
-
-
-def fifo(path):
-    os.mkfifo(path)
-
-
-def still_fifo(path):
-    return None if os.path.exists(path) and stat.S_ISFIFO(os.lstat(path).st_mode) else "is no longer a FIFO"
 
 
 def still_link_to(target):
@@ -434,9 +421,19 @@ CASES = [
               files_in={"p.gif": made_read_only("old picture")},
               body="Error: SaveImage could not create the file p.gif.\n",
               files={"p.gif": "old picture"}, capabilities=False),
+    # A FIFO would hold the request until a reader came: it is not opened, and is
+    # reported as a file that cannot be created (a device is still written).
+    rule_case("a FIFO at the picture's name: not waited on, reported as a file that cannot be created",
+              rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "p.gif" a)', '(SaveImage "q.gif" a)'),
+              files_in={"p.gif": made_fifo}, body="Error: SaveImage could not create the file p.gif.\n",
+              files={"p.gif": still_fifo, "q.gif": same_picture(SMALL)}),
+    rule_case("a FIFO at the picture's name that a reader holds: it gets nothing, reported as not created",
+              rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "p.gif" a)'),
+              files_in={"p.gif": made_fifo_with_reader}, body="Error: SaveImage could not create the file p.gif.\n",
+              files={"p.gif": still_fifo}, after=reader_got_nothing),
     rule_case("a FIFO named like a temporary of the picture: the save does not wait on it, the FIFO stays",
               rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "p.gif" a)'),
-              files_in={".p.gif.AAAAAA.tmp": fifo}, body="",
+              files_in={".p.gif.AAAAAA.tmp": made_fifo}, body="",
               files={"p.gif": same_picture(SMALL), ".p.gif.AAAAAA.tmp": still_fifo}),
     rule_case("a temporary left by a killed save of the same picture is removed; another's is kept",
               rules("(BeginImage 2 2 a)", "(MakeColor a 1 2 3)", '(SaveImage "chart.gif" a)'),

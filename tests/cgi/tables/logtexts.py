@@ -6,7 +6,8 @@ through the rules (a file name, a host, a statement, a stored value, an HTML
 file's attribute). In the log its control characters stand as %0A, %1B, %0D;
 the program's own line ends stay, and the error page shows the text as it came.
 What a reader decoding UTF-8 or Latin-1 takes for a line end or a control
-(U+2028, NEL, CSI, DEL) is escaped as well; letters of both stay.
+(U+2028, NEL, CSI, DEL), and the bidirectional controls that reorder a line on a
+terminal (U+202E, U+2066), are escaped as well; letters of both stay.
 """
 
 import os
@@ -110,6 +111,9 @@ CASES = [
 # and bytes of no character. Each logs as one line of its own.
 FORGED_NAME = b"a\xe2\x80\xa8FORGED\xc2\x85NEL\xc2\x9b31m.clp"
 LETTERS_NAME = b"caf\xc3\xa9 \xc3\x85 \xe9\x7f\x85\xe2\x80.clp"
+# A name whose bidirectional controls (an override, an embedding, isolates)
+# would show the rest of its line on a terminal in another order.
+REORDERING_NAME = b"a\xe2\x80\xaeevil\xe2\x80\xac\xe2\x80\xaab\xe2\x81\xa6c\xe2\x81\xa9\xe2\x81\xa7d\xe2\x81\xa8.clp"
 
 
 def one_line_each(lines):
@@ -136,4 +140,5 @@ def not_loaded(raw, logged):
 CASES += [
     not_loaded(FORGED_NAME, "a%E2%80%A8FORGED%C2%85NEL%C2%9B31m.clp"),
     not_loaded(LETTERS_NAME, "caf\xc3\xa9 \xc3\x85 \xe9%7F%85\xe2%80.clp"),
+    not_loaded(REORDERING_NAME, "a%E2%80%AEevil%E2%80%AC%E2%80%AAb%E2%81%A6c%E2%81%A9%E2%81%A7d%E2%81%A8.clp"),
 ]

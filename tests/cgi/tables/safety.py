@@ -117,6 +117,10 @@ CASES += [
 ]
 
 
+# A body of the largest size a request may have: prog_name and control bytes.
+CONTROL_NAME = ("".join(map(chr, range(1, 32))) * 9000)[:256 * 1024 - len("prog_name=")]
+
+
 # Rule files. A visitor writes the log (a name that fails to load is logged), so
 # the log is never a rule file; nor is anything outside the program's directory
 # or anything but a regular file.
@@ -268,6 +272,25 @@ CASES += [
          stdout={"current": HEADER + "\n\nError loading |nope\r\nForged line\x01|\n",
                  "earlier": page("\n\nError loading |nope\r\nForged line\x01|\n")},
          log="\n\nError loading |nope%0D%0AForged line%01|\n\n"),
+    # A rule file name is logged as far as its first 64 bytes, with its length:
+    # one request cannot write a log line larger than itself (a name of 256 KiB
+    # of control bytes gave one of 786 KB). The page shows the name whole.
+    Case("a rule file name of 64 bytes is logged whole", GET("prog_name=" + "n" * 64), SENTINEL,
+         status={"current": 66, "earlier": 0},
+         stdout={"current": HEADER + "\n\nError loading |%s|\n" % ("n" * 64),
+                 "earlier": page("\n\nError loading |%s|\n" % ("n" * 64))},
+         log="\n\nError loading |%s|\n\n" % ("n" * 64)),
+    Case("a rule file name of 65 bytes is logged as far as its first 64, with its length",
+         GET("prog_name=" + "n" * 64 + "%0A"), SENTINEL, status={"current": 66, "earlier": 0},
+         stdout={"current": HEADER + "\n\nError loading |%s\n|\n" % ("n" * 64),
+                 "earlier": page("\n\nError loading |%s\n|\n" % ("n" * 64))},
+         log="\n\nError loading |%s| (the first 64 of 65 bytes)\n\n" % ("n" * 64)),
+    Case("a rule file name of 256 KiB of control bytes logs 243 bytes, not 786 KB",
+         POST("prog_name=" + CONTROL_NAME), SENTINEL, status={"current": 66, "earlier": 0},
+         stdout={"current": HEADER + "\n\nError loading |%s|\n" % CONTROL_NAME,
+                 "earlier": page("\n\nError loading |%s|\n" % CONTROL_NAME)},
+         log="\n\nError loading |%s| (the first 64 of %d bytes)\n\n" % (log_text(CONTROL_NAME[:64]), len(CONTROL_NAME)),
+         files=SENTINEL),
     Case("line ends of a left-out name are escaped in its log line",
          POST("prog_name=f.clp&a(%0D%0AForged=1"), RULES, log=LEFT_OUT % "a(%0D%0AForged"),
 ]
