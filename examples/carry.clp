@@ -52,12 +52,20 @@
   (keep-only-carried)
   (EndForm "Finish" "NORESET" dump))
 
+; The answer asks only whether a carried name and a colour came (exists) and
+; reads the fields in its actions (a fact-set query; a request fact holds one
+; string), the last of each winning, as the colour page takes the last name (a
+; rule that matches one field fires for the newest first). A rule that joined
+; the name and colour fields themselves would make the engine keep a match for
+; every pair of them (1,500 of each took some 900 MB).
 (defrule answer
-  (name ?carried&:(is-carried ?carried))
-  (colour ?colour)
+  (exists (name ?name&:(is-carried ?name)))
+  (exists (colour ?))
   (not (carry answered))
   =>
   (assert (carry answered))
+  (do-for-all-facts ((?f name)) (is-carried (nth$ 1 ?f:implied)) (bind ?carried (nth$ 1 ?f:implied)))
+  (do-for-all-facts ((?f colour)) TRUE (bind ?colour (nth$ 1 ?f:implied)))
   (Title "Carried facts: done")
   (h1 "Step 3 of 3")
   (Print (str-cat (carried-value ?carried) " likes " ?colour "."))

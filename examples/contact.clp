@@ -21,14 +21,23 @@
   (EndForm "Send" "NORESET"))
 
 ; One answer a request, however many fields of a name it brings: the first
-; rule to answer marks the request answered (a shape no request fact has).
+; rule to answer marks the request answered (a shape no request fact has). The
+; rules ask only whether a field of a name came (exists); the answer reads the
+; fields in its actions (a fact-set query; a request fact holds one string),
+; the last winning, as in every example (a rule that matches one field fires
+; for the newest first). A rule that joined the fields themselves would make
+; the engine keep a match for every combination of them: 150 fields of each
+; name took some 2 GB.
 (defrule send
-  (message ?text)
-  (visitor ?name)
-  (reply ?reply)
+  (exists (message ?))
+  (exists (visitor ?))
+  (exists (reply ?))
   (not (contact answered))
   =>
   (assert (contact answered))
+  (do-for-all-facts ((?f message)) TRUE (bind ?text (nth$ 1 ?f:implied)))
+  (do-for-all-facts ((?f visitor)) TRUE (bind ?name (nth$ 1 ?f:implied)))
+  (do-for-all-facts ((?f reply)) TRUE (bind ?reply (nth$ 1 ?f:implied)))
   (bind ?body (format nil "From the contact form of the site.%nName: %s%nReply to: %s%n%n%s%n"
                       ?name ?reply ?text))
   (Title "Contact us")
@@ -41,8 +50,8 @@
   (Link "/" "Back to the examples"))
 
 (defrule incomplete
-  (message ?)
-  (not (and (visitor ?) (reply ?)))
+  (exists (message ?))
+  (not (and (exists (visitor ?)) (exists (reply ?))))
   (not (contact answered))
   =>
   (assert (contact answered))

@@ -32,9 +32,10 @@
   (OpenDatabase "DAO" "guestbook.db")
   (if (= (IsDatabaseOpen 0) 0) then (halt)))
 
-; Several visitor or message fields still make one entry: the first pair taken
-; marks the request as signed, which ends the other pairs' chances. A refused
-; field, of either kind, stores nothing.
+; Several visitor or message fields still make one entry, of the last of each,
+; as in every example (a rule that matches one field fires for the newest
+; first). A refused field, of either kind, stores nothing, so every field is
+; acceptable when an entry is added.
 (defrule refuse-entry
   (declare (salience 31))
   (or (visitor ?visitor&:(not (acceptable ?visitor 40)))
@@ -43,16 +44,22 @@
   =>
   (assert (refused)))
 
+; The rule asks only whether the fields came (exists) and reads them in its
+; actions (a fact-set query; a request fact holds one string): a rule that
+; joined the visitor and message fields themselves would make the engine keep
+; a match for every pair of them (2,000 of each took some 2 GB).
 ; DoSQL gives 1 also after an error page, so the stored row is looked up: a
 ; failed INSERT leaves no row of this connection's last insert.
 (defrule add-entry
   (declare (salience 30))
-  (visitor ?visitor&:(acceptable ?visitor 40))
-  (message ?message&:(acceptable ?message 200))
+  (exists (visitor ?name&:(acceptable ?name 40)))
+  (exists (message ?text&:(acceptable ?text 200)))
   (not (refused))
   (not (signed))
   =>
   (assert (signed))
+  (do-for-all-facts ((?f visitor)) TRUE (bind ?visitor (nth$ 1 ?f:implied)))
+  (do-for-all-facts ((?f message)) TRUE (bind ?message (nth$ 1 ?f:implied)))
   (DoSQL 0 (str-cat "INSERT INTO Entries (Visitor, Message) VALUES (" (sql-text ?visitor) ", "
                     (sql-text ?message) ")"))
   (DAOAssertSQL 0 "SELECT Id FROM Entries WHERE Id = last_insert_rowid()" added))

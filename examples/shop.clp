@@ -108,14 +108,21 @@
   (bind ?*total* (+ ?*total* (* ?count ?price)))
   (bind ?*order-lines* (str-cat ?*order-lines* (format nil "%d x %s at %s%n" ?count ?name (money ?price)))))
 
-; One order a request, however many order or customer fields it brings.
+; One order a request, however many order or customer fields it brings: the
+; rule asks only whether they came (exists) and reads the customer fields in its
+; actions (a fact-set query; a request fact holds one string), the last
+; acceptable one winning, as the last item to add is added (a rule that matches
+; one field fires for the newest first). A rule that joined the order and
+; customer fields themselves would make the engine keep a match for every pair
+; of them (1,000 of each took some 400 MB).
 (defrule send-order
   (declare (salience 36))
-  (order ?o&:(stringp ?o))
+  (exists (order ?o&:(stringp ?o)))
   (not (order-result sent|failed|refused $?))
-  (customer ?name&:(acceptable ?name 60))
+  (exists (customer ?c&:(acceptable ?c 60)))
   (basket new ?basket&:(> (str-length ?basket) 1))
   =>
+  (do-for-all-facts ((?f customer)) (acceptable (nth$ 1 ?f:implied) 60) (bind ?name (nth$ 1 ?f:implied)))
   (bind ?body (format nil "An order from the shop.%nCustomer: %s%n%n%sTotal: %s%n"
                       ?name ?*order-lines* (money ?*total*)))
   (if (= (SendMail ?*orders* ?body "Shop orders" (str-cat "Order from " ?name)) 1)

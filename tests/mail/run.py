@@ -24,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "cgi"))
 
 from cgicase import FOOTER, GET, HEADER, Case, both, error_section, for_build  # noqa: E402
+from dbfixture import sqlite_file  # noqa: E402
 from peers import SmtpPeer  # noqa: E402
 from run import build_of, run_case  # noqa: E402
 
@@ -327,6 +328,32 @@ CASES.append(MailCase(
     mail=one_message(lambda m: expect(
         m, To="Site contact <contact@example.org>", Subject="Contact form: Eve Ö", delivered=["contact@example.org"],
         body="From the contact form of the site.\nName: Eve Ö\nReply to: eve@example.org\n\nHi\n.\nbye\n"))))
+
+with open(os.path.join(HERE, "..", "..", "examples", "shop.clp"), encoding="utf-8") as f:
+    SHOP = f.read()
+with open(os.path.join(HERE, "..", "..", "examples", "shop.sql"), encoding="utf-8") as f:
+    SHOP_DB = sqlite_file(f.read())
+
+# Fields repeated with other values: the examples mail the last field of each
+# name (of the customers, the last acceptable one), as their other rules take
+# the last field of a name.
+CASES += [
+    MailCase("the contact form mails the last field of each name of a request that repeats them", "", None,
+             query="prog_name=contact.clp&message=Hi&message=Bye&visitor=Eve&visitor=Ann"
+                   "&reply=eve%40example.org&reply=ann%40example.org",
+             files_in={"contact.clp": CONTACT}, stdout_re="<h1>Thank you</h1>Your message is on its way.",
+             mail=one_message(lambda m: expect(
+                 m, Subject="Contact form: Ann", delivered=["contact@example.org"],
+                 body="From the contact form of the site.\nName: Ann\nReply to: ann@example.org\n\nBye\n"))),
+    MailCase("the shop mails the order of the last acceptable customer of a request that repeats them", "", None,
+             query="prog_name=shop.clp&order=yes&customer=Ann&customer=Bob&order=no&customer=" + "x" * 61,
+             env={"HTTP_COOKIE": "basket=b12"}, files_in={"shop.clp": SHOP, "shop.db": SHOP_DB},
+             stdout_re="Thank you, Bob: your order is on its way.",
+             mail=one_message(lambda m: expect(
+                 m, Subject="Order from Bob", delivered=["orders@example.org"],
+                 body="An order from the shop.\nCustomer: Bob\n\n1 x Coffee beans at 8.90\n1 x Tea, green at 4.50\n"
+                      "Total: 13.40\n"))),
+]
 
 
 # Without the provider beside the program (a copy of the program elsewhere, with

@@ -199,3 +199,30 @@ CASES.append(Case("the carry.clp example carries the name, not the cookies, serv
                                      absent=("s3cret", "sid", "192.0.2.7", "lighttpd/1.4.69", "REQUEST_METHOD",
                                              "CONTENT_LENGTH", "initial-fact"),
                                      counts={"Step 2 of 3": 1, "QRXHF": 2})))
+
+# A field repeated with other values: every example takes the last field of a
+# name, in the request's order (a rule that matches one field fires for the
+# newest first; a rule that reads several names reads them in its actions).
+CASES += [
+    Case("the guest book example stores the last visitor and the last message of a request that repeats them",
+         POST("prog_name=guestbook.clp&visitor=Ann&message=m1&visitor=Bob&message=m2"), GUESTBOOK,
+         stdout_re=page_has(THANKS, absent=(ERROR_PAGE,), counts={THANKS: 1}),
+         files={"guestbook.db": rows_are(*SIGNED, ("Bob", "m2"))}),
+    Case("the guest book example lists below the last of two before fields",
+         GET("prog_name=guestbook.clp&before=28&before=8"), LONG_BOOK, stdout_re=book_page(OLDEST, None)),
+    Case("the carry.clp example answers with the last carried name and the last colour",
+         POST("prog_name=carry.clp&name=a+QRXHF&colour=red&name=b+QRXHF&colour=green&name=c"),
+         {"carry.clp": example("carry.clp")}, status=0,
+         stdout_re=page_has("<h1>Step 3 of 3</h1>b likes green.<p>The name came back carried as: b QRXHF<p>",
+                            counts={"<TITLE>": 1})),
+    Case("the carry.clp example greets the last of two names",
+         POST("prog_name=carry.clp&name=A&name=B"), {"carry.clp": example("carry.clp")}, status=0,
+         builds="current", stdout_re=page_has("Hello, B.", counts={"<TITLE>": 1})),
+    Case("the survey example answers the last visitor and the last colour",
+         POST("prog_name=survey.clp&visitor=A&colour=red&visitor=B&colour=blue"), {"survey.clp": example("survey.clp")},
+         status=0, stdout_re=page_has("Thank you, B.", "Your favourite colour is blue.", counts={"<TITLE>": 1})),
+    Case("the shop example adds the last item of two",
+         GET("prog_name=shop.clp&add=2&add=1"),
+         {"shop.clp": example("shop.clp"), "shop.db": sqlite_file(example("shop.sql"))}, status=0,
+         stdout_re=page_has("Tea, green is in your basket.", absent=("Coffee beans is in",), counts={"<TITLE>": 1})),
+]
