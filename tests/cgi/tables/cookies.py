@@ -43,6 +43,13 @@ SHOW_WORDS = ("(defrule show-words (declare (salience -10))"
               " (or (V $?words&:(> (length$ ?words) 1)) (COOKIEV $?words)) =>"
               ' (printout wclips "|") (foreach ?w ?words (printout wclips (str-cat ?w) "|")) (printout wclips crlf))\n')
 
+# Words of a header value with bytes above 0x7F: the engine's reader begins no
+# word with one of 0x80 to 0xBF (the later bytes of a UTF-8 character), takes
+# none after a number's digits, and none of 0xF8 to 0xFF anywhere; those words
+# arrive as strings, and a word of UTF-8 letters stays bare.
+HIGH_WORDS = "\x80abc caf\xc3\xa9 x\xffy 1\x80"
+HIGH_FIELDS = '"\x80abc" caf\xc3\xa9 "x\xffy" "1\x80"'
+
 CASES = [
     # Header texts: each cookie on a header line of its own, the title ends the block.
     rules_case("MakeCookie turns quotes of the header value into percent signs only",
@@ -107,6 +114,14 @@ CASES += [
                "(AssertEnvironmentVar \"V\") (AssertCookie \"V\" \"V\") (Title \"T\")",
                "Set-Cookie: COOKIEV=" + SHORT_WORDS + T + WORDS_SHOWN * 2,
                env={"V": SHORT_WORDS}, extra_rules=SHOW_WORDS),
+    rules_case("a header value the engine's reader would refuse bare arrives as string fields",
+               '(AssertCookie "HTTP_HOST" "HTTP_USER_AGENT") (AssertEnvironmentVar "HTTP_USER_AGENT") (Title "T") '
+               '(printout wclips "|page|" crlf)',
+               "Set-Cookie: COOKIEHTTP_HOST=" + HIGH_WORDS + T + "|page|\n" + facts_listing(
+                   '(REQUEST_METHOD "GET")', '(QUERY_STRING "prog_name=r.clp")', '(HTTP_HOST "h")',
+                   '(HTTP_USER_AGENT "%s")' % HIGH_WORDS, '(prog_name "r.clp")',
+                   "(COOKIEHTTP_HOST %s)" % HIGH_FIELDS, "(HTTP_USER_AGENT %s)" % HIGH_FIELDS),
+               env={"HTTP_HOST": "h", "HTTP_USER_AGENT": HIGH_WORDS.encode("latin-1")}, extra_rules=SHOW_FACTS),
     facts_case("a variable name holding a function call runs nothing",
                '(AssertEnvironmentVar "X (assert (pwned))")', {}, ['(X "(assert" "(pwned))" NULL)']),
 

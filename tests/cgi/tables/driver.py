@@ -21,6 +21,8 @@ THREE = {"n.clp": """(defrule a (declare (salience 10)) => (printout wclips "a" 
 (defrule c (declare (salience 8)) => (printout wclips "c" crlf))
 (defrule d (declare (salience 7)) => (printout wclips "d" crlf))
 """}
+# Field names with bytes above 0x7F, percent-encoded as a form body carries them.
+HIGH_BYTE_NAMES = "prog_name=mod.clp&%80=1&caf%FF=2&%BFx=3&caf%C3%A9=4&%C3%A9t%C3%A9=5"
 
 
 def get(query, **env):
@@ -166,6 +168,20 @@ CASES = [
                      SHOW_FACTS.replace("defrule show", "defrule MAIN::show")},
          stdout=facts_page(q("prog_name=mod.clp&book=1&not=2&x=3"), '(prog_name "mod.clp")', '(x "3")'),
          log=LEFT_OUT_MANY % (2, RESERVED + "book")),
+    # The engine's reader begins no word with a byte of 0x80 to 0xBF (the later
+    # bytes of a UTF-8 character) and takes none of 0xF8 to 0xFF: such a name is
+    # left out, and the header block stays whole also in a program of several
+    # modules, where each fact is read from its text. UTF-8 letters are a name.
+    Case("names the reader refuses for their bytes above 0x7F are left out, UTF-8 names kept",
+         POST(HIGH_BYTE_NAMES),
+         {"mod.clp": "(defmodule MAIN (export ?ALL))\n(defmodule REPORT (import MAIN ?ALL))\n"
+                     '(defrule MAIN::r => (MakeCookie "a" "b") (Title "T"))\n' +
+                     SHOW_FACTS.replace("defrule show", "defrule MAIN::show")},
+         stdout=HEADER + "Set-Cookie: a=b; " + title_head("T") + facts_listing(
+             '(REQUEST_METHOD "POST")', '(CONTENT_TYPE "application/x-www-form-urlencoded")',
+             '(CONTENT_LENGTH "%d")' % len(HIGH_BYTE_NAMES), '(prog_name "mod.clp")', '(caf\xc3\xa9 "4")',
+             '(\xc3\xa9t\xc3\xa9 "5")') + FOOTER,
+         log=LEFT_OUT_MANY % (3, NOT_PLAIN + "%80")),
     # The reader refuses a relation holding the module separator.
     Case("names holding the module separator are left out",
          GET("prog_name=rules.clp&a::b=1&MAIN::x=2&::=3&a:b=4"), RULES,
