@@ -4,8 +4,8 @@ environment values (one field per word, never an expression), AddChar."""
 import os
 import re
 
-from cgicase import GET, HEADER, SHOW_FACTS, Case, facts_listing
-from enginetext import missing_function
+from cgicase import GET, HEADER, SHOW_FACTS, Case, both, error_section, facts_listing
+from enginetext import halted, missing_function, syntax_error
 from pagecase import AFTER, T, rules_case
 
 LATE_CREATE = "It is too late to create a cookie - cookies must be created before the title is set."
@@ -49,6 +49,8 @@ SHOW_WORDS = ("(defrule show-words (declare (salience -10))"
 # arrive as strings, and a word of UTF-8 letters stays bare.
 HIGH_WORDS = "\x80abc caf\xc3\xa9 x\xffy 1\x80"
 HIGH_FIELDS = '"\x80abc" caf\xc3\xa9 "x\xffy" "1\x80"'
+NO_DATABASE = "DoSQL: the database handle 0 names no open database"
+NO_DATABASE_LOG = "err_msg called with %s\n%s\n" % (NO_DATABASE, NO_DATABASE)
 
 CASES = [
     # Header texts: each cookie on a header line of its own, the title ends the block.
@@ -57,11 +59,27 @@ CASES = [
                'Set-Cookie: sid=a%b; ' + T + 'a"b'),
     rules_case("two cookies stand on two header lines", '(MakeCookie "a" "1") (MakeCookie "b" "2") (Title "T")',
                "Set-Cookie: a=1; \nSet-Cookie: b=2; " + T),
-    rules_case("a message between two cookies leaves the second on a line of its own",
+    rules_case("a message between two cookies stands on a line of its own",
                '(MakeCookie "a" "1") (MakeCookie "b") (MakeCookie "c" "3") (Title "T")',
-               "Set-Cookie: a=1; <bold>MakeCookie takes two string arguments.</bold>\nSet-Cookie: c=3; " + T),
+               "Set-Cookie: a=1; \n<bold>MakeCookie takes two string arguments.</bold>\nSet-Cookie: c=3; " + T),
     rules_case("UnmakeCookie writes REMOVE and the fixed expiry", '(UnmakeCookie "sid") (Title "T")',
                REMOVE % "sid" + T),
+    # A cookie's line ends before whatever else the header block gets next: the
+    # error page's own header, a printout, an engine report (one that begins
+    # with a line end gets no second one).
+    rules_case("an error page after AssertCookie starts on a line of its own",
+               '(AssertCookie "PATH" "PATH") (DoSQL 0 "x")',
+               both(lambda build: "Set-Cookie: COOKIEPATH=/usr/bin:/bin\n" + error_section(NO_DATABASE, build=build)),
+               env={"PATH": "/usr/bin:/bin"}, log=NO_DATABASE_LOG),
+    rules_case("an error page after MakeCookie starts on a line of its own", '(MakeCookie "a" "b") (DoSQL 0 "x")',
+               both(lambda build: "Set-Cookie: a=b; \n" + error_section(NO_DATABASE, build=build)),
+               log=NO_DATABASE_LOG),
+    rules_case("a printout after a cookie starts on a line of its own",
+               '(MakeCookie "a" "b") (printout wclips "x") (UnmakeCookie "c") (printout wclips "y") (Title "T")',
+               "Set-Cookie: a=b; \nx\n" + REMOVE % "c" + "\ny" + T),
+    rules_case("an engine report after a cookie starts on a line of its own",
+               '(AssertCookie "(x" "y") (MakeCookie "a" "b") (Title "T")',
+               syntax_error("first field of a RHS pattern") + "Set-Cookie: COOKIE(x=NULL\n" + halted("r")),
     rules_case("wrong counts write their messages into the header block",
                '(UnmakeCookie) (MakeCookie "a") (AssertCookie "a") (Title "T") ' + AFTER,
                "<bold>UnmakeCookie takes one string argument.</bold><bold>MakeCookie takes two string arguments."
