@@ -87,6 +87,12 @@ CASES.append(Case("names beginning with a less-than sign are asserted as they st
                                   "CONTENT_LENGTH": str(len(LESS_THAN_FIELDS))},
                                  ['(prog_name "f.clp")', '(<x "(remove sentinel)")', '(<\x80 "1")', '(< "2")']),
                   log="", files=SENTINEL))
+# The fact dump of a form writes such a name as the field's name as it stands,
+# which a browser posts back unchanged: the next request asserts it again.
+CASES.append(Case("a name beginning with a less-than sign comes back from the fact dump as it stands",
+                  POST("prog_name=d.clp&%3Cx=v"),
+                  {"d.clp": '(defrule r => (Title "T") (BeginForm "x") (EndForm "Go" "NORESET" dump))\n'},
+                  stdout_re=r'<INPUT NAME="<x" TYPE="HIDDEN" VALUE="&quot;v&quot; QRXHF">(<INPUT|</FORM>)', log=""))
 
 NESTED = "(+" * 50000
 CASES += [
