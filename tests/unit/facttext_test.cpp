@@ -155,11 +155,12 @@ TEST_F(FactTextDeathTest, EveryWordArrivesAsOneFieldCarryingIt) {
 namespace {
 
 // The words of the byte table: every byte alone, and first, in the middle and
-// last in words of letters, of digits, of a number's start and of UTF-8 text,
-// so that each byte meets the engine's reader at the start of a symbol, inside
-// one, and where the reader still takes the word for a number.
+// last in words of letters, of digits, of a number's start, of UTF-8 text and
+// after the "<" and "$" that the reader begins symbols of its own with, so that
+// each byte meets the engine's reader at the start of a symbol, inside one,
+// and where the reader still takes the word for a number.
 std::vector<std::string> byteTableWords() {
-  const char *const fillers[] = {"kk", "11", "1e", "-.", "\xc3\xa9"};
+  const char *const fillers[] = {"kk", "11", "1e", "-.", "\xc3\xa9", "<k", "$1"};
   std::vector<std::string> words;
   for (int code = 0; code < 256; ++code) {
     char byte = static_cast<char>(code);
