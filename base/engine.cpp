@@ -142,7 +142,7 @@ void defineFunction(const char *ruleName, char letter, EntryPoint entry, const c
   definition->context = nullptr;
 }
 
-void addPageRouter(void (*written)(const char *text, size_t length)) {
+void addPageRouter(bool (*written)(const char *text, size_t length)) {
   watchOutput(written);
   EnvAddRouter(theEnvironment, "kestrelon-page", 10, pageRouterQuery, pageRouterPrint, nullptr, nullptr,
                pageRouterExit);

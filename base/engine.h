@@ -40,8 +40,9 @@ void defineFunction(const char *ruleName, char letter, EntryPoint entry, const c
                     unsigned long tally);
 
 // Adds the router that sends the engine's standard logical names and "wclips" to
-// standard output through the writer; written() is told of each write.
-void addPageRouter(void (*written)(const char *text, size_t length));
+// standard output through the writer; written() is told of each write, as
+// watchOutput of the writer says.
+void addPageRouter(bool (*written)(const char *text, size_t length));
 
 // A router of the rules' own: recognises one logical name, writes to a callback.
 using RouterPrint = void (*)(const char *logicalName, const char *text);

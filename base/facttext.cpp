@@ -17,14 +17,16 @@
 namespace {
 
 // The characters that end a symbol in the engine's reader or give it a meaning
-// of its own inside a fact text; a control character would make the reader
-// refuse the whole fact, so a word holding one is quoted too.
+// of its own inside a fact text; a control character, and a byte of 0xF8 and
+// above (none of UTF-8: the reader takes it for no character of a word), would
+// make the reader refuse the whole fact, so a word holding one is quoted too.
 // Looked up in a table: every request name passes here, on every request.
 struct SpecialCharacters {
   bool table[256] = {};
   constexpr SpecialCharacters() {
-    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    for (int c = 0; c <= 0x20; ++c) table[c] = true;
     table[0x7f] = true;
+    for (int c = 0xf8; c <= 0xff; ++c) table[c] = true;
     for (char c : {'(', ')', '"', ';', '&', '|', '~', '<'}) table[static_cast<unsigned char>(c)] = true;
   }
 };
@@ -33,6 +35,44 @@ constexpr SpecialCharacters specialCharacters;
 bool isSpecial(char c) { return specialCharacters.table[static_cast<unsigned char>(c)]; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A byte that the engine's reader takes into a word only after a character it
+// has begun: the second and later bytes of a UTF-8 character. A word cannot
+// begin with one, nor have one follow the digits, point, exponent and signs
+// that the reader still takes for a number.
+bool continuesCharacter(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 && byte <= 0xbf;
+}
+
+// How many bytes of a word the engine's reader takes for the text of a number
+// before it either ends the number or goes on reading the word as a symbol: a
+// sign or digits, then digits with a point among them, an e or E, then a sign
+// or digits. 0 for a word that the reader does not begin as a number.
+size_t numberScanLength(const std::string &word) {
+  enum { whole, fraction, exponent, exponentDigits } part;
+  if (isDigit(word[0]) || word[0] == '+' || word[0] == '-')
+    part = whole;
+  else if (word[0] == '.')
+    part = fraction;
+  else
+    return 0;
+  size_t i = 1;
+  for (; i < word.size(); ++i) {
+    char c = word[i];
+    if (isDigit(c))
+      part = part == exponent ? exponentDigits : part;
+    else if (c == '.' && part == whole)
+      part = fraction;
+    else if ((c == 'e' || c == 'E') && (part == whole || part == fraction))
+      part = exponent;
+    else if ((c == '+' || c == '-') && part == exponent)
+      part = exponentDigits;
+    else
+      break;
+  }
+  return i;
+}
 
 // Whether the engine's reader takes the word for a number: an optional sign,
 // digits with at most one point among them (at least one digit), then
@@ -83,15 +123,28 @@ bool isPlainWord(const std::string &word) {
 // The blanks that separate fields for the engine's reader.
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// The characters that end a word for the engine's reader.
-bool endsWord(char c) { return isBlank(c) || (isSpecial(c) && c >= 0x20 && c != 0x7f); }
+// The characters that end a word for the engine's reader. A word holding a
+// control character or a byte that no UTF-8 text holds runs on past it here,
+// so that the whole word is refused.
+bool endsWord(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return isBlank(c) || (isSpecial(c) && byte > 0x20 && byte < 0x7f);
+}
+
+// The end of the word that begins at i: the reader takes a "<" that begins a
+// word into it, and ends the word at any later one.
+size_t wordEnd(const std::string &text, size_t i) {
+  if (i < text.size() && text[i] == '<') ++i;
+  while (i < text.size() && !endsWord(text[i])) ++i;
+  return i;
+}
 
 // One word of a fact text as the field the engine's reader makes of it: a
 // symbol, or a number that the engine holds. False when the reader could make
 // anything else of it (a variable, an instance name, a call, a constraint).
 bool readWordField(const std::string &word, engine::FactField &field) {
   bool integer = false;
-  if (isPlainSymbol(word) && readsAsSymbol(word)) {
+  if (readsBackAsSymbol(word)) {
     field.kind = engine::Kind::symbol;
   } else if (readsAsNumber(word, integer) && engineHoldsNumber(word, integer)) {
     field.kind = integer ? engine::Kind::integer : engine::Kind::floating;
@@ -108,11 +161,11 @@ bool readWordField(const std::string &word, engine::FactField &field) {
 // the engine holds. What follows the closing parenthesis is ignored, as the
 // reader ignores it. fields keeps its rooms from call to call.
 bool readOrderedFact(const std::string &text, std::string &relation, std::vector<engine::FactField> &fields) {
-  size_t n = text.size(), i = 1;
+  size_t n = text.size();
   if (n == 0 || text[0] != '(') return false;
-  while (i < n && !endsWord(text[i])) ++i;
+  size_t i = wordEnd(text, 1);
   relation.assign(text, 1, i - 1);
-  if (!isPlainSymbol(relation) || !readsAsSymbol(relation)) return false;
+  if (!readsBackAsSymbol(relation)) return false;
   size_t used = 0;
   std::string word;
   for (;;) {
@@ -136,7 +189,7 @@ bool readOrderedFact(const std::string &text, std::string &relation, std::vector
       continue;
     }
     size_t start = i;
-    while (i < n && !endsWord(text[i])) ++i;
+    i = wordEnd(text, i);
     if (i == start) return false;
     word.assign(text, start, i - start);
     if (!readWordField(word, field)) return false;
@@ -160,10 +213,17 @@ bool assertFactDirectly(const std::string &factText, void **fact) {
 }
 
 bool isPlainSymbol(const std::string &word) {
-  if (word.empty() || word[0] == '?' || word.compare(0, 2, "$?") == 0) return false;
-  for (char c : word)
-    if (isSpecial(c)) return false;
-  return true;
+  if (word.empty() || word[0] == '?' || word.compare(0, 2, "$?") == 0 || continuesCharacter(word[0])) return false;
+  if (std::any_of(word.begin(), word.end(), isSpecial)) return false;
+  size_t number = numberScanLength(word);
+  return number == 0 || number == word.size() || !continuesCharacter(word[number]);
+}
+
+bool readsBackAsSymbol(const std::string &word) {
+  // The reader begins a symbol with "<" and reads it on to the next character
+  // that ends a word ("<x", "<=", "<" are symbols).
+  if (!word.empty() && word[0] == '<') return std::none_of(word.begin() + 1, word.end(), isSpecial);
+  return isPlainSymbol(word) && readsAsSymbol(word);
 }
 
 bool readsAsSymbol(const std::string &word) {
@@ -234,7 +294,7 @@ void *leaveOut(const char *why, const std::string &relation) {
 // it refuses as the relation of an ordered fact. The engine's report of such
 // a fact would stand in the response before the header block ends.
 const char *whyLeftOut(const std::string &relation) {
-  if (!isPlainSymbol(relation) || !readsAsSymbol(relation)) return notPlainSymbol;
+  if (!readsBackAsSymbol(relation)) return notPlainSymbol;
   return engine::refusesOrderedRelation(relation.c_str()) ? refusedRelation : nullptr;
 }
 
@@ -245,8 +305,7 @@ const char *whyLeftOut(const std::string &relation) {
 // reach the rules changed, so its fact is left out instead.
 void *assertRelationValue(const std::string &relation, const std::string &value) {
   void *fact = nullptr;
-  if (isPlainSymbol(relation) && readsAsSymbol(relation) &&
-      engine::assertOrderedString(relation.c_str(), value.c_str(), &fact))
+  if (readsBackAsSymbol(relation) && engine::assertOrderedString(relation.c_str(), value.c_str(), &fact))
     return fact;
   if (const char *why = whyLeftOut(relation)) return leaveOut(why, relation);
   if (value.find('\b') != std::string::npos) return leaveOut(holdsBackspace, relation);

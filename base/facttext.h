@@ -31,7 +31,8 @@ bool readFactFields(const std::string &factText, std::string &relation, std::vec
 void *assertQuoted(const std::string &text);
 
 // Request facts left out. A fact whose name is no plain symbol, whose name the
-// engine reads as no symbol (a number, an instance name, "=", ":") or refuses
+// engine reads as no symbol (a number, an instance name, "=", ":"), in short
+// one that it would not read back as that symbol (readsBackAsSymbol), or refuses
 // as the relation of an ordered fact (a reserved word, a name holding "::",
 // a deftemplate's name, the engine's initial-fact among them), or whose value
 // the engine's reader would change, is not asserted: its text would run as
@@ -52,8 +53,13 @@ void logLeftOutRequestFacts();
 // 64-bit integer, a finite float) stays as it is, and every other word becomes a
 // string field, so that no word is ever read as a function call, a variable or
 // a constraint, and no number makes the engine warn of an overflow.
-// isPlainSymbol: not empty, holding none of ( ) " ; & | ~ < nor a control
-// character, and not beginning with ? or $?.
+// isPlainSymbol: a word that the engine's reader reads as one word (a symbol,
+// a number, an instance name) and nothing more, with no "<": not empty,
+// holding none of ( ) " ; & | ~ < nor a blank, a control character or a byte
+// of 0xF8 and above, not beginning with ? or $? nor with a byte of 0x80 to
+// 0xBF (the later bytes of a UTF-8 character), and no such byte right after
+// the text of a number that begins it ("1" or "-" before it). Words of UTF-8
+// text are plain.
 // factWord gives one field by the same rule: the text bare when factWords would
 // keep it as one word unchanged, else one string field (a text holding a
 // blank, an empty text).
@@ -73,5 +79,12 @@ void *assertQuotedField(const std::string &name, const std::string &value);
 // with isPlainSymbol) for a symbol: one that is no number, no instance name ("["
 // first and a "]" after it), and not the constraint tokens "=" or ":".
 bool readsAsSymbol(const std::string &word);
+// The one rule for a word that stands bare where a fact's text needs a symbol
+// (the relation): the engine's reader reads it back as exactly this one symbol.
+// Both of the above, or a word that begins with "<" and holds none of the
+// characters that end a word after it ("<x", "<="), which the reader reads as
+// a symbol too. In a field, where a string may stand, such a word stays a
+// string (factWords), as the rules have always seen it.
+bool readsBackAsSymbol(const std::string &word);
 
 #endif

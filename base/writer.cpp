@@ -11,7 +11,7 @@
 
 namespace {
 
-void (*outputWatcher)(const char *, size_t) = nullptr;
+bool (*outputWatcher)(const char *, size_t) = nullptr;
 
 std::string vformat(const char *format, va_list arguments) {
   char room[512];
@@ -29,10 +29,10 @@ std::string vformat(const char *format, va_list arguments) {
 
 }  // namespace
 
-void watchOutput(void (*written)(const char *text, size_t length)) { outputWatcher = written; }
+void watchOutput(bool (*written)(const char *text, size_t length)) { outputWatcher = written; }
 
 void writeDirect(const char *data, size_t length) {
-  if (outputWatcher) outputWatcher(data, length);
+  if (outputWatcher && outputWatcher(data, length)) std::fputc('\n', stdout);
   std::fwrite(data, 1, length, stdout);
   std::fflush(stdout);
 }

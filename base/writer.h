@@ -7,9 +7,11 @@
 
 #include <cstddef>
 
-// Sets the function told of every write (the page's header writer keeps its
-// line state with it); until it is set nobody is told.
-void watchOutput(void (*written)(const char *text, size_t length));
+// Sets the function told of every write before it is made (the page's header
+// writer keeps its line state with it); until it is set nobody is told. When
+// it answers true, a line end is written before the text: the one writer ends
+// a line that must not run on into the text (a cookie's header line).
+void watchOutput(bool (*written)(const char *text, size_t length));
 
 // Writes bytes on standard output and flushes them, so that the text stays at
 // the point of the call also when the process later ends early with an exit code.

@@ -77,12 +77,6 @@ bool walkRows(CVarRecordset &rs, Take take) {
   return true;
 }
 
-// Whether the engine's reader reads the name as one symbol and nothing more,
-// so that a fact text holding it there could say nothing else.
-bool readsAsOneSymbol(const std::string &name) {
-  return name.find(' ') == std::string::npos && isPlainSymbol(name) && readsAsSymbol(name);
-}
-
 // The template facts of one walk, asserted from the values themselves and never
 // read from a text, so that no stored value can be taken for rule code, however
 // the template and its columns are named; where the engine's reader would
@@ -114,7 +108,7 @@ class TemplateRows {
  private:
   void lookUp(const CVarRecordset &rs) {
     lookedUp = true;
-    moduleNamed = templateName.find("::") != std::string::npos && readsAsOneSymbol(templateName);
+    moduleNamed = templateName.find("::") != std::string::npos && readsBackAsSymbol(templateName);
     if (moduleNamed) return;
     deftemplate = engine::findTemplate(templateName.c_str());
     if (!deftemplate) return;
@@ -136,7 +130,7 @@ class TemplateRows {
         continue;
       }
       leaveOut("template " + logText(templateName) + " has no slot " + logText(slotNames[column]));
-      if (!readsAsOneSymbol(slotNames[column])) return false;
+      if (!readsBackAsSymbol(slotNames[column])) return false;
       row.push_back(engine::SlotFields{nullptr, {}, slotNames[column].c_str()});
     }
     void *fact = nullptr;
@@ -147,7 +141,7 @@ class TemplateRows {
   // not take as a relation directly (a reserved word, a program of several
   // modules) goes as its text, so that the engine says what it makes of it.
   bool assertNameAlone(const CVarRecordset &rs) {
-    if (holdsValue(rs) || !readsAsOneSymbol(templateName)) {
+    if (holdsValue(rs) || !readsBackAsSymbol(templateName)) {
       leaveOut("no template " + logText(templateName));
       return false;
     }

@@ -526,13 +526,13 @@ class Reader {
 
 }  // namespace
 
-// A plain symbol of the fact-text helpers that is no number, and holds neither a
-// bracket (the instance form writes names in brackets) nor a byte of 255, which
-// the engine's reader takes for the end of its text inside a symbol.
+// A plain symbol of the fact-text helpers (which the engine's reader reads back
+// as itself) that is no number and holds no bracket: the instance form writes
+// names in brackets.
 bool isRuleSymbol(const std::string &text) {
   if (!isPlainSymbol(text)) return false;
   for (char c : text)
-    if (c == ' ' || c == '[' || c == ']' || c == '\xff') return false;
+    if (c == '[' || c == ']') return false;
   return !readsAsNumber(text);
 }
 

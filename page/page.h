@@ -43,6 +43,8 @@ struct PageState {
   // The last byte written was no line end: the current line of the response is
   // still open.
   bool lineOpen = false;
+  // The open line is a cookie's header line, written before the title.
+  bool cookieLineOpen = false;
 
   void reset() { *this = PageState(); }
 };
@@ -63,13 +65,18 @@ void refuseAfterTitle(const char *message);
 // Writes one header text such as "Set-Cookie: a=1; ". A carriage return or line
 // feed inside it is written as %0D or %0A, so that no text can start a header
 // line of its own. Before the title, a header text that would follow anything on
-// a line still open (another cookie text, a message) first ends that line, so
-// that each cookie stands on a header line of its own.
+// a line still open (another cookie text, a message) first ends that line, and
+// whatever else follows it in the header block (a message, the error page's
+// header, an engine report) starts on a line of its own, so that each cookie
+// stands on a header line of its own and no text joins its value. The title's
+// text begins with a line end, so a cookie right before it ends as it always
+// did.
 void writeHeaderText(const std::string &text);
 
-// Told of every write to standard output (through the writer, base/writer.h), so
-// that the header writer knows whether a line of the response is still open.
-void notePageOutput(const char *text, size_t length);
+// Told of every write to standard output before it is made (through the writer,
+// base/writer.h), so that the header writer knows whether a line of the response
+// is still open; true when a cookie's header line must be ended first.
+bool notePageOutput(const char *text, size_t length);
 
 // Title and page attributes (rule-callable).
 void setTitle();

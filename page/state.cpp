@@ -47,8 +47,12 @@ void refuseAfterTitle(const char *message) {
   if (!earlierBuild) endRequest(ExitStatus::afterTitle);
 }
 
-void notePageOutput(const char *text, size_t length) {
-  if (length > 0) pageState.lineOpen = text[length - 1] != '\n';
+bool notePageOutput(const char *text, size_t length) {
+  if (length == 0) return false;
+  bool endCookieLine = pageState.cookieLineOpen && text[0] != '\n';
+  pageState.cookieLineOpen = false;
+  pageState.lineOpen = text[length - 1] != '\n';
+  return endCookieLine;
 }
 
 void writeHeaderText(const std::string &text) {
@@ -64,4 +68,5 @@ void writeHeaderText(const std::string &text) {
   }
   if (!pageState.titleSet && pageState.lineOpen) pagePrint("\n");
   pagePrint(safe);
+  pageState.cookieLineOpen = !pageState.titleSet;
 }

@@ -102,7 +102,7 @@ Quoted quotedForm(const std::string &name, const std::string &value) {
 
 bool holds(void *fact, const Quoted &form) {
   std::vector<engine::FactField> fields = engine::factFields(fact);
-  return isPlainSymbol(form.relation) && engine::factRelation(fact) == form.relation && fields.size() == 1 &&
+  return readsBackAsSymbol(form.relation) && engine::factRelation(fact) == form.relation && fields.size() == 1 &&
          fields[0].kind == engine::Kind::string && fields[0].text == form.value;
 }
 

@@ -78,6 +78,18 @@ TEST(FactText, PlainSymbolsAndWhatTheReaderTakesForOne) {
     EXPECT_TRUE(isPlainSymbol(name)) << name;
     EXPECT_FALSE(readsAsSymbol(name)) << name;
   }
+  // Bytes above 0x7F as the engine's reader takes them: the later bytes of a
+  // UTF-8 character only after a character has begun, and never after the text
+  // of a number; no byte of 0xF8 and above at all.
+  for (const char *name : {"caf\xc3\xa9", "\xc3\xa9", "k\x80", "$\x80", "1x\x80", "1\xc3\xa9", "\xf7"})
+    EXPECT_TRUE(readsBackAsSymbol(name)) << name;
+  for (const char *name : {"\x80", "\xbfx", "caf\xff", "a\xf8" "b", "1\x80", "-\x80", ".\x80", "1e\x80", "1.5\xa9"}) {
+    EXPECT_FALSE(isPlainSymbol(name)) << name;
+    EXPECT_FALSE(readsBackAsSymbol(name)) << name;
+  }
+  // The reader begins a symbol with "<" and ends one before it.
+  for (const char *name : {"<", "<a", "<=", "<-", "<\x80"}) EXPECT_TRUE(readsBackAsSymbol(name)) << name;
+  for (const char *name : {"a<b", "<<", "<a(", "<a b"}) EXPECT_FALSE(readsBackAsSymbol(name)) << name;
 }
 
 }  // namespace
@@ -136,6 +148,90 @@ int wordsNotCarried() {
 using FactTextDeathTest = ScratchTest;
 TEST_F(FactTextDeathTest, EveryWordArrivesAsOneFieldCarryingIt) {
   EXPECT_EXIT(exitWithEngine(wordsNotCarried), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The words of the byte table: every byte alone, and first, in the middle and
+// last in words of letters, of digits, of a number's start, of UTF-8 text and
+// after the "<" and "$" that the reader begins symbols of its own with, so that
+// each byte meets the engine's reader at the start of a symbol, inside one,
+// and where the reader still takes the word for a number.
+std::vector<std::string> byteTableWords() {
+  const char *const fillers[] = {"kk", "11", "1e", "-.", "\xc3\xa9", "<k", "$1"};
+  std::vector<std::string> words;
+  for (int code = 0; code < 256; ++code) {
+    char byte = static_cast<char>(code);
+    words.emplace_back(1, byte);
+    for (std::string filler : fillers) {
+      words.push_back(byte + filler);
+      words.push_back(filler.substr(0, 1) + byte + filler.substr(1));
+      words.push_back(filler + byte);
+    }
+  }
+  return words;
+}
+
+// Whether the engine, reading the text, asserts a fact and no report: the fact
+// is handed to check, then retracted.
+template <typename Check>
+bool engineReads(const std::string &text, Check check) {
+  void *fact = engine::assertString(text.c_str());
+  bool read = fact && !engine::haltExecution() && !engine::evaluationError() && check(fact);
+  if (fact) engine::retract(fact);
+  engine::clearErrorFlags();
+  return read;
+}
+
+// Every word of the byte table against the linked engine itself: the word
+// reads back as exactly that symbol at the head of a fact, "(word x)", when and
+// only when readsBackAsSymbol says so; and as the one field of "(t ...)",
+// factWord's field carries the word (bare when the engine reads the bare word
+// back as it, one string of it otherwise, and a word beginning with "<" a
+// string). 1 when any disagrees, each named on the error stream with the
+// engine's answer first and the check's after it; the engine's own reports go
+// to a closed standard output.
+int byteTableDisagreements() {
+  if (!std::freopen("/dev/null", "w", stdout)) return 2;
+  int wrong = 0;
+  for (const std::string &word : byteTableWords()) {
+    std::string shown;
+    for (unsigned char c : word) shown += formatText(c >= 0x21 && c < 0x7f ? "%c" : "\\x%02x", c);
+    bool relation = engineReads("(" + word + " x)", [&](void *fact) {
+      std::vector<engine::FactField> fields = engine::factFields(fact);
+      return engine::factRelation(fact) == word && fields.size() == 1 && fields[0].text == "x";
+    });
+    if (relation != readsBackAsSymbol(word))
+      reportWrong(wrong, "relation " + shown, relation ? "read back" : "not read back",
+                  readsBackAsSymbol(word) ? "read back" : "not read back");
+    bool bareCarried = engineReads("(t " + word + ")", [&](void *fact) {
+      std::vector<engine::FactField> fields = engine::factFields(fact);
+      return fields.size() == 1 && carriesWord(fields[0], word);
+    });
+    bool fieldCarried = engineReads("(t " + factWord(word) + ")", [&](void *fact) {
+      std::vector<engine::FactField> fields = engine::factFields(fact);
+      return fields.size() == 1 && carriesWord(fields[0], word);
+    });
+    bool bare = factWord(word) == word;
+    // A word that begins with "<" stays a string in a field, as it always
+    // has, though the engine would read it back bare too.
+    bool bareExpected = bareCarried && word[0] != '<';
+    // A zero byte ends the text that the engine is given, and the reader lets
+    // a backspace in a string take away the byte before it: such a word is
+    // never bare, and its string is not the word (the request facts leave such
+    // values out).
+    bool carriable = word.find('\0') == std::string::npos && word.find('\b') == std::string::npos;
+    if (bare != bareExpected || fieldCarried != carriable)
+      reportWrong(wrong, "field " + shown, bareExpected ? "bare, carried" : "quoted, carried",
+                  std::string(bare ? "bare" : "quoted") + (fieldCarried ? ", carried" : ", not carried"));
+  }
+  return wrong == 0 ? 0 : 1;
+}
+
+TEST_F(FactTextDeathTest, EveryByteAloneFirstInTheMiddleAndLastReadsAsTheRuleSays) {
+  EXPECT_EXIT(exitWithEngine(byteTableDisagreements), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ TEST(HTMLReader, RuleSymbols) {
       {"a]b", false},   {"?x", false},     {"$?x", false},     {"a b", false},    {"a\rb", false},
       {"a\x7f", false}, {"a\xff", false},  {"10", false},      {"-1.5e3", false}, {".5", false},
       {"1e", true},     {"1x", true},      {"+", true},        {"e5", true},      {"$x", true},
+      {"\x80p", false}, {"\xbf", false},    {"p\xf8", false},   {"1\x80", false},  {"\xc3\xa9", true},
   };
   for (const auto &[text, symbol] : cases) EXPECT_EQ(isRuleSymbol(text), symbol) << text;
 }

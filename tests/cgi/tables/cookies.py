@@ -4,8 +4,8 @@ environment values (one field per word, never an expression), AddChar."""
 import os
 import re
 
-from cgicase import GET, HEADER, SHOW_FACTS, Case, facts_listing
-from enginetext import missing_function
+from cgicase import GET, HEADER, SHOW_FACTS, Case, both, error_section, facts_listing
+from enginetext import halted, missing_function, syntax_error
 from pagecase import AFTER, T, rules_case
 
 LATE_CREATE = "It is too late to create a cookie - cookies must be created before the title is set."
@@ -43,6 +43,15 @@ SHOW_WORDS = ("(defrule show-words (declare (salience -10))"
               " (or (V $?words&:(> (length$ ?words) 1)) (COOKIEV $?words)) =>"
               ' (printout wclips "|") (foreach ?w ?words (printout wclips (str-cat ?w) "|")) (printout wclips crlf))\n')
 
+# Words of a header value with bytes above 0x7F: the engine's reader begins no
+# word with one of 0x80 to 0xBF (the later bytes of a UTF-8 character), takes
+# none after a number's digits, and none of 0xF8 to 0xFF anywhere; those words
+# arrive as strings, and a word of UTF-8 letters stays bare.
+HIGH_WORDS = "\x80abc caf\xc3\xa9 x\xffy 1\x80"
+HIGH_FIELDS = '"\x80abc" caf\xc3\xa9 "x\xffy" "1\x80"'
+NO_DATABASE = "DoSQL: the database handle 0 names no open database"
+NO_DATABASE_LOG = "err_msg called with %s\n%s\n" % (NO_DATABASE, NO_DATABASE)
+
 CASES = [
     # Header texts: each cookie on a header line of its own, the title ends the block.
     rules_case("MakeCookie turns quotes of the header value into percent signs only",
@@ -50,11 +59,27 @@ CASES = [
                'Set-Cookie: sid=a%b; ' + T + 'a"b'),
     rules_case("two cookies stand on two header lines", '(MakeCookie "a" "1") (MakeCookie "b" "2") (Title "T")',
                "Set-Cookie: a=1; \nSet-Cookie: b=2; " + T),
-    rules_case("a message between two cookies leaves the second on a line of its own",
+    rules_case("a message between two cookies stands on a line of its own",
                '(MakeCookie "a" "1") (MakeCookie "b") (MakeCookie "c" "3") (Title "T")',
-               "Set-Cookie: a=1; <bold>MakeCookie takes two string arguments.</bold>\nSet-Cookie: c=3; " + T),
+               "Set-Cookie: a=1; \n<bold>MakeCookie takes two string arguments.</bold>\nSet-Cookie: c=3; " + T),
     rules_case("UnmakeCookie writes REMOVE and the fixed expiry", '(UnmakeCookie "sid") (Title "T")',
                REMOVE % "sid" + T),
+    # A cookie's line ends before whatever else the header block gets next: the
+    # error page's own header, a printout, an engine report (one that begins
+    # with a line end gets no second one).
+    rules_case("an error page after AssertCookie starts on a line of its own",
+               '(AssertCookie "PATH" "PATH") (DoSQL 0 "x")',
+               both(lambda build: "Set-Cookie: COOKIEPATH=/usr/bin:/bin\n" + error_section(NO_DATABASE, build=build)),
+               env={"PATH": "/usr/bin:/bin"}, log=NO_DATABASE_LOG),
+    rules_case("an error page after MakeCookie starts on a line of its own", '(MakeCookie "a" "b") (DoSQL 0 "x")',
+               both(lambda build: "Set-Cookie: a=b; \n" + error_section(NO_DATABASE, build=build)),
+               log=NO_DATABASE_LOG),
+    rules_case("a printout after a cookie starts on a line of its own",
+               '(MakeCookie "a" "b") (printout wclips "x") (UnmakeCookie "c") (printout wclips "y") (Title "T")',
+               "Set-Cookie: a=b; \nx\n" + REMOVE % "c" + "\ny" + T),
+    rules_case("an engine report after a cookie starts on a line of its own",
+               '(AssertCookie "(x" "y") (MakeCookie "a" "b") (Title "T")',
+               syntax_error("first field of a RHS pattern") + "Set-Cookie: COOKIE(x=NULL\n" + halted("r")),
     rules_case("wrong counts write their messages into the header block",
                '(UnmakeCookie) (MakeCookie "a") (AssertCookie "a") (Title "T") ' + AFTER,
                "<bold>UnmakeCookie takes one string argument.</bold><bold>MakeCookie takes two string arguments."
@@ -107,6 +132,14 @@ CASES += [
                "(AssertEnvironmentVar \"V\") (AssertCookie \"V\" \"V\") (Title \"T\")",
                "Set-Cookie: COOKIEV=" + SHORT_WORDS + T + WORDS_SHOWN * 2,
                env={"V": SHORT_WORDS}, extra_rules=SHOW_WORDS),
+    rules_case("a header value the engine's reader would refuse bare arrives as string fields",
+               '(AssertCookie "HTTP_HOST" "HTTP_USER_AGENT") (AssertEnvironmentVar "HTTP_USER_AGENT") (Title "T") '
+               '(printout wclips "|page|" crlf)',
+               "Set-Cookie: COOKIEHTTP_HOST=" + HIGH_WORDS + T + "|page|\n" + facts_listing(
+                   '(REQUEST_METHOD "GET")', '(QUERY_STRING "prog_name=r.clp")', '(HTTP_HOST "h")',
+                   '(HTTP_USER_AGENT "%s")' % HIGH_WORDS, '(prog_name "r.clp")',
+                   "(COOKIEHTTP_HOST %s)" % HIGH_FIELDS, "(HTTP_USER_AGENT %s)" % HIGH_FIELDS),
+               env={"HTTP_HOST": "h", "HTTP_USER_AGENT": HIGH_WORDS.encode("latin-1")}, extra_rules=SHOW_FACTS),
     facts_case("a variable name holding a function call runs nothing",
                '(AssertEnvironmentVar "X (assert (pwned))")', {}, ['(X "(assert" "(pwned))" NULL)']),
 

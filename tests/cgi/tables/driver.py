@@ -21,6 +21,8 @@ THREE = {"n.clp": """(defrule a (declare (salience 10)) => (printout wclips "a" 
 (defrule c (declare (salience 8)) => (printout wclips "c" crlf))
 (defrule d (declare (salience 7)) => (printout wclips "d" crlf))
 """}
+# Field names with bytes above 0x7F, percent-encoded as a form body carries them.
+HIGH_BYTE_NAMES = "prog_name=mod.clp&%80=1&caf%FF=2&%BFx=3&caf%C3%A9=4&%C3%A9t%C3%A9=5"
 
 
 def get(query, **env):
@@ -166,6 +168,20 @@ CASES = [
                      SHOW_FACTS.replace("defrule show", "defrule MAIN::show")},
          stdout=facts_page(q("prog_name=mod.clp&book=1&not=2&x=3"), '(prog_name "mod.clp")', '(x "3")'),
          log=LEFT_OUT_MANY % (2, RESERVED + "book")),
+    # The engine's reader begins no word with a byte of 0x80 to 0xBF (the later
+    # bytes of a UTF-8 character) and takes none of 0xF8 to 0xFF: such a name is
+    # left out, and the header block stays whole also in a program of several
+    # modules, where each fact is read from its text. UTF-8 letters are a name.
+    Case("names the reader refuses for their bytes above 0x7F are left out, UTF-8 names kept",
+         POST(HIGH_BYTE_NAMES),
+         {"mod.clp": "(defmodule MAIN (export ?ALL))\n(defmodule REPORT (import MAIN ?ALL))\n"
+                     '(defrule MAIN::r => (MakeCookie "a" "b") (Title "T"))\n' +
+                     SHOW_FACTS.replace("defrule show", "defrule MAIN::show")},
+         stdout=HEADER + "Set-Cookie: a=b; " + title_head("T") + facts_listing(
+             '(REQUEST_METHOD "POST")', '(CONTENT_TYPE "application/x-www-form-urlencoded")',
+             '(CONTENT_LENGTH "%d")' % len(HIGH_BYTE_NAMES), '(prog_name "mod.clp")', '(caf\xc3\xa9 "4")',
+             '(\xc3\xa9t\xc3\xa9 "5")') + FOOTER,
+         log=LEFT_OUT_MANY % (3, NOT_PLAIN + "%80")),
     # The reader refuses a relation holding the module separator.
     Case("names holding the module separator are left out",
          GET("prog_name=rules.clp&a::b=1&MAIN::x=2&::=3&a:b=4"), RULES,
@@ -192,16 +208,16 @@ CASES = [
                            '(prog_name "rules.clp")')),
     # Form fields named COOKIE_ write header texts before any rule output.
     Case("a COOKIE_ field writes its header text", GET("prog_name=r.clp&COOKIE_sid=42"), RAN,
-         stdout=HEADER + "Set-Cookie: sid=42; ran\n" + FOOTER),
+         stdout=HEADER + "Set-Cookie: sid=42; \nran\n" + FOOTER),
     Case("each cookie text stands on a header line of its own",
          GET("prog_name=r.clp&COOKIE_a=1&COOKIE_b=2"), RAN,
-         stdout=HEADER + "Set-Cookie: a=1; \nSet-Cookie: b=2; ran\n" + FOOTER),
+         stdout=HEADER + "Set-Cookie: a=1; \nSet-Cookie: b=2; \nran\n" + FOOTER),
     Case("line ends in a cookie value cannot forge header lines",
          GET("prog_name=r.clp&COOKIE_b=x%0D%0ASet-Cookie:+evil=1%0A%0A<b>"), RAN,
-         stdout=HEADER + "Set-Cookie: b=x%0D%0ASet-Cookie: evil=1%0A%0A<b>; ran\n" + FOOTER),
+         stdout=HEADER + "Set-Cookie: b=x%0D%0ASet-Cookie: evil=1%0A%0A<b>; \nran\n" + FOOTER),
     Case("a quote in a COOKIE_ name becomes a percent sign in the header",
          POST('prog_name=r.clp&COOKIE_a%22b=1'), RAN,
-         stdout=HEADER + "Set-Cookie: a%b=1; ran\n" + FOOTER, log=LEFT_OUT % 'COOKIE_a"b'),
+         stdout=HEADER + "Set-Cookie: a%b=1; \nran\n" + FOOTER, log=LEFT_OUT % 'COOKIE_a"b'),
     Case("a lower-case cookie_ field writes no header", GET("prog_name=r.clp&cookie_sid=42"), RAN,
          stdout=page("ran\n")),
     # A missing program.

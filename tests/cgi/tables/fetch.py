@@ -222,6 +222,17 @@ CASES = [
            stdout_re=r"^Content-Type: text/html\nresult 2\n.*\(Error Internet http://127\.0\.0\.1/ok Failed to "
                      r"connect to 127\.0\.0\.1 port 80 after \d+ ms: Couldn't connect to server\)")
       for _ in range(0 if listening(80) else 1)],
+    # A URL that the engine's reader would refuse bare (a byte of 0xF8 to 0xFF
+    # in it) stands in the result fact as one string; an ordinary one stays a
+    # symbol. Only where nothing listens on 127.0.0.1:1.
+    *[Case("a URL holding %s is %s of the Error Internet fact" % (what, kind), GET("prog_name=r.clp&page=" + page),
+           {"r.clp": '(defrule r (page ?p) => (printout wclips "result " '
+                     '(GetWebPage (str-cat "http://127.0.0.1:1/" ?p) "PARSE") crlf))\n'
+                     '(defrule s (Error Internet ?url $?) => (printout wclips "|" ?url "|" (type ?url) "|" crlf))\n'},
+           builds="current", stdout=HEADER + "result 2\n|http://127.0.0.1:1/%s|%s|\n" % (shown, kind_name) + FOOTER)
+      for what, page, shown, kind, kind_name in [("a byte of 0xFF", "%FFnews", "\xffnews", "a string", "STRING"),
+                                                 ("only letters", "news", "news", "a symbol", "SYMBOL")]
+      if not listening(1)],
     fetch_case("a proxy in the environment is never used", '"%s/ok" "a.txt"' % B, 0, log=READ,
                env={"HTTP_PROXY": "http://127.0.0.1:%d" % NOBODY, "http_proxy": "http://127.0.0.1:%d" % NOBODY},
                extra_facts=['(HTTP_PROXY "http://127.0.0.1:%d")' % NOBODY,

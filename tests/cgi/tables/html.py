@@ -264,6 +264,13 @@ CASES += [
     facts("25 quoted attributes keep 20", QUOTED_25,
           ["(p of p0 %s children enchildren)" % " ".join('a%d "v%d" end' % (i, i) for i in range(1, 21)),
            "(HTML-Document of root children p0 enchildren)"]),
+    # Names that the engine's reader would refuse for their bytes above 0x7F (one
+    # of 0x80 to 0xBF first, one of 0xF8 to 0xFF anywhere) are left out like
+    # other names that cannot be symbols; UTF-8 letters are a name.
+    facts("names the engine's reader refuses for their bytes above 0x7F are left out",
+          '<p \x80a="1" b\xffc="2" d\xc3\xa9="3">x</p><\xbfq>y</\xbfq>',
+          ['(text of text1 parent p0 words "x")', '(p of p0 d\xc3\xa9 "3" end children text1 enchildren)',
+           '(text of text3 words "y")', "(HTML-Document of root children p0 enchildren)"]),
     facts("zero bytes are left out of values and words", '<p a="x\0y">b\0c</p>',
           ['(text of text1 parent p0 words "bc")', '(p of p0 a "xy" end children text1 enchildren)',
            "(HTML-Document of root children p0 enchildren)"]),

@@ -49,7 +49,7 @@ HOSTILE_NAMES = [
     ("an ampersand", "x&y", "(remove sentinel)"),
     ("a bar", "x|y", "(remove sentinel)"),
     ("a tilde", "~x", "(remove sentinel)"),
-    ("a less-than sign", "<x", "(remove sentinel)"),
+    ("a less-than sign after its first character", "x<y", "(remove sentinel)"),
     ("a control character", "x\x01y", "1"),
     ("a tab", "x\ty", "1"),
     ("a line feed", "x\ny", "1"),
@@ -77,6 +77,22 @@ def hostile_get(kind, name, value):
 
 CASES = [hostile_post(*row) for row in HOSTILE_NAMES]
 CASES += [hostile_get(*row) for row in HOSTILE_NAMES if "&" not in row[1] and row[1]]
+
+# The engine's reader begins a symbol with "<" and reads it on to the next
+# character that ends a word: such a name is its fact's relation as it stands,
+# the value one string, and nothing runs.
+LESS_THAN_FIELDS = "prog_name=f.clp&%3Cx=" + percent("(remove sentinel)") + "&%3C%80=1&%3C=2"
+CASES.append(Case("names beginning with a less-than sign are asserted as they stand", POST(LESS_THAN_FIELDS), RULES,
+                  stdout=listing({"REQUEST_METHOD": "POST", "CONTENT_TYPE": "application/x-www-form-urlencoded",
+                                  "CONTENT_LENGTH": str(len(LESS_THAN_FIELDS))},
+                                 ['(prog_name "f.clp")', '(<x "(remove sentinel)")', '(<\x80 "1")', '(< "2")']),
+                  log="", files=SENTINEL))
+# The fact dump of a form writes such a name as the field's name as it stands,
+# which a browser posts back unchanged: the next request asserts it again.
+CASES.append(Case("a name beginning with a less-than sign comes back from the fact dump as it stands",
+                  POST("prog_name=d.clp&%3Cx=v"),
+                  {"d.clp": '(defrule r => (Title "T") (BeginForm "x") (EndForm "Go" "NORESET" dump))\n'},
+                  stdout_re=r'<INPUT NAME="<x" TYPE="HIDDEN" VALUE="&quot;v&quot; QRXHF">(<INPUT|</FORM>)', log=""))
 
 NESTED = "(+" * 50000
 CASES += [
