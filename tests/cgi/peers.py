@@ -1,5 +1,5 @@
 """Loopback peers that a case table starts: a raw HTTP server, a TCP sink, a TCP peer that
-never reads, a scripted SMTP server, lighttpd.
+reads in bursts with pauses, a TCP peer that never reads, a scripted SMTP server, lighttpd.
 
 Each listens on 127.0.0.1 on a port the system picks, serves from a daemon thread
 (or, for lighttpd, a child process under `timeout`), and stops by itself: with the
@@ -7,6 +7,7 @@ runner's process, or after LIFETIME seconds at the latest.
 """
 
 import atexit
+import hashlib
 import os
 import shutil
 import socket
@@ -165,6 +166,59 @@ class TcpSink:
             if (sorted(got) != sorted(connections)) if in_any_order else (got != list(connections)):
                 return "the sink received %r, expected %r" % (got, list(connections))
             return None
+        return check
+
+
+class BurstyReader:
+    """Reads each connection in bursts: `burst` bytes, then a pause of `pause` seconds, again
+    and again until the peer closes (LIFETIME at most), so that it is never silent for longer
+    than the pause. Keeps each connection's byte count and SHA-256, in the order they ended."""
+
+    def __init__(self, burst=256 * 1024, pause=1.0):
+        self.burst = burst
+        self.pause = pause
+        self.received = []
+        self._lock = threading.Lock()
+        server = _listener()
+        self.port = server.getsockname()[1]
+        _serve(server, self._handle)
+
+    def _handle(self, connection):
+        digest, count = hashlib.sha256(), 0
+        with connection:
+            connection.settimeout(LIFETIME)
+            try:
+                while True:
+                    taken = 0
+                    while taken < self.burst:
+                        more = connection.recv(min(65536, self.burst - taken))
+                        if not more:
+                            break
+                        digest.update(more)
+                        taken += len(more)
+                    count += taken
+                    if taken < self.burst:
+                        break
+                    time.sleep(self.pause)
+            except OSError:
+                pass
+        with self._lock:
+            self.received.append((count, digest.hexdigest()))
+
+    def expect(self, data, within):
+        """An `after` check: one connection that carried exactly these bytes, ended within so
+        many seconds of the program's end (the peer goes on reading what was queued)."""
+        def check():
+            deadline = time.time() + within
+            while time.time() < deadline:
+                with self._lock:
+                    if self.received:
+                        break
+                time.sleep(0.1)
+            with self._lock:
+                got, self.received = self.received, []
+            want = [(len(data), hashlib.sha256(data).hexdigest())]
+            return None if got == want else "the reader received %r (bytes, sha256), expected %r" % (got, want)
         return check
 
 
