@@ -4,12 +4,16 @@
 // way it can fail told apart for the caller's log line.
 #include "platform/mapi/smtp.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/curl/curl.h"
 
@@ -22,14 +26,60 @@ struct Upload {
   size_t at;
   bool ended;  // the whole text was handed over
   std::chrono::steady_clock::time_point deadline;  // of the whole send
+  // The name look-up and the TCP connection end by this time, together.
+  std::chrono::steady_clock::time_point connectDeadline;
+  bool lookedUp = false;     // a connection to the server's address was begun
+  bool lookupLate = false;   // the look-up was given up at connectDeadline
+  bool connectLate = false;  // the connection was given up at connectDeadline
 };
 
 // libcurl bounds the wait for the reply to the final "." by the reply time-out
 // alone, not by the whole send's; its blocking wait still reports progress about
-// once a second, and that is where a send past its deadline is ended.
+// once a second (every quarter second while a name is looked up), and that is
+// where a send past its deadline, or a look-up past the connection's, is ended.
 int checkDeadline(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return std::chrono::steady_clock::now() > static_cast<Upload *>(userData)->deadline ? 1 : 0;
+  Upload *upload = static_cast<Upload *>(userData);
+  auto now = std::chrono::steady_clock::now();
+  if (!upload->lookedUp && now >= upload->connectDeadline) upload->lookupLate = true;
+  return now > upload->deadline || upload->lookupLate ? 1 : 0;
 }
+
+// libcurl counts an SMTP server's greeting, and every reply before the message,
+// into its connection time, so its connect time-out would cut a server that
+// delays its greeting (as some do on purpose). The TCP connection is therefore
+// made here, within what is left of net.connect_timeout, and handed to libcurl
+// connected; its own connect time-out is then only the whole send's. A
+// connection that fails gives no socket, which libcurl takes as a failed connect.
+curl_socket_t connectWithin(void *userData, curlsocktype, curl_sockaddr *address) {
+  Upload *upload = static_cast<Upload *>(userData);
+  upload->lookedUp = true;
+  if (std::chrono::steady_clock::now() >= upload->connectDeadline) {
+    upload->lookupLate = true;
+    return CURL_SOCKET_BAD;
+  }
+  int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->protocol);
+  if (socket < 0) return CURL_SOCKET_BAD;
+  bool connected = connect(socket, &address->addr, address->addrlen) == 0;
+  if (!connected && errno == EINPROGRESS) {
+    using namespace std::chrono;
+    pollfd waiting{socket, POLLOUT, 0};
+    int ready = 0;
+    for (;;) {
+      auto left = ceil<milliseconds>(upload->connectDeadline - steady_clock::now());
+      ready = poll(&waiting, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+      if (ready >= 0 || errno != EINTR) break;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    connected = ready > 0 && getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    upload->connectLate = ready == 0;
+  }
+  if (connected) return socket;
+  close(socket);
+  return CURL_SOCKET_BAD;
+}
+
+int alreadyConnected(void *, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
 
 size_t readUpload(char *buffer, size_t size, size_t count, void *userData) {
   Upload *upload = static_cast<Upload *>(userData);
@@ -82,7 +132,10 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   for (const std::string &address : to) recipients = calls->slist_append(recipients, ("<" + address + ">").c_str());
   std::string envelopeFrom = "<" + from + ">";
   long total = settings::seconds(values, "net.total_timeout", 120);
-  Upload upload{&text, 0, false, std::chrono::steady_clock::now() + std::chrono::seconds(total)};
+  auto started = std::chrono::steady_clock::now();
+  Upload upload{&text, 0, false, started + std::chrono::seconds(total),
+                std::min(started + std::chrono::seconds(total),
+                         started + std::chrono::seconds(settings::seconds(values, "net.connect_timeout", 10)))};
   char error[CURL_ERROR_SIZE] = {0};
 
   calls->easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -95,11 +148,14 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   calls->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   calls->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   leaveLateLookups(*calls, curl);
-  calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings::seconds(values, "net.connect_timeout", 10));
+  calls->easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, connectWithin);
+  calls->easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &upload);
+  calls->easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, alreadyConnected);
+  calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, total);
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings::seconds(values, "net.timeout", 30));
-  // Each wait for a reply of the server, after the greeting too, and the whole
-  // send are bounded, so that a silent server cannot hold the request.
+  // Each wait for a reply of the server, the greeting too, and the whole send
+  // are bounded, so that a silent server cannot hold the request.
   calls->easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, settings::seconds(values, "net.timeout", 30));
   calls->easy_setopt(curl, CURLOPT_TIMEOUT, total);
   calls->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkDeadline);
@@ -133,6 +189,10 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   // server's answer to the message, not a failure of the connection.
   if (result != CURLE_OK && !late && upload.ended && reply >= 400 && reply < 600)
     return Outcome::messageRefused;
+  // A look-up given up is a name that does not resolve, as the socket's is; a
+  // connection given up is a server that did not answer in time, as before.
+  if (result != CURLE_OK && upload.lookupLate) return Outcome::unreachable;
+  if (result != CURLE_OK && upload.connectLate) return Outcome::timedOut;
   switch (result) {
     case CURLE_OK: return Outcome::sent;
     case CURLE_OPERATION_TIMEDOUT:

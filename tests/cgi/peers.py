@@ -256,11 +256,13 @@ class SmtpPeer:
     never answers its RCPT, "silent-end" never answers the final ".", "refuse-554" and
     "full-452" answer the final "." with that code; any other recipient is taken. Each
     connection's command lines and message text are kept (the text as sent, dots and all).
-    A silent wait lasts until the client lets go."""
+    A silent wait lasts until the client lets go. The greeting comes greet_after seconds
+    after the connection, or never (None)."""
 
     FINAL = {"refuse-554": b"554 5.7.1 message refused\r\n", "full-452": b"452 4.3.1 mailbox full\r\n"}
 
-    def __init__(self):
+    def __init__(self, greet_after=0):
+        self.greet_after = greet_after
         self.sessions = []
         self._lock = threading.Lock()
         server = _listener()
@@ -271,45 +273,52 @@ class SmtpPeer:
         session = {"commands": [], "data": b"", "opened": time.time(), "closed": None}
         with self._lock:
             self.sessions.append(session)
-        script = ""
         with connection:
             connection.settimeout(LIFETIME)
             stream = connection.makefile("rb")
             try:
-                connection.sendall(b"220 peer ESMTP\r\n")
-                while True:
-                    line = stream.readline()
-                    if not line:
-                        break
-                    command = line.rstrip(b"\r\n").decode("latin-1")
-                    session["commands"].append(command)
-                    verb = command[:4].upper()
-                    if verb == "RCPT":
-                        script = command.split("<", 1)[-1].split("@", 1)[0]
-                        if script == "silent-rcpt":
-                            stream.read()
-                            break
-                    if verb in ("EHLO", "HELO"):
-                        connection.sendall(b"250 peer\r\n")
-                    elif verb == "DATA":
-                        connection.sendall(b"354 go on\r\n")
-                        while True:
-                            piece = stream.readline()
-                            if not piece or piece == b".\r\n":
-                                break
-                            session["data"] += piece
-                        if script == "silent-end":
-                            stream.read()
-                            break
-                        connection.sendall(self.FINAL.get(script, b"250 taken\r\n"))
-                    elif verb == "QUIT":
-                        connection.sendall(b"221 bye\r\n")
-                        break
-                    else:
-                        connection.sendall(b"250 OK\r\n")
+                if self.greet_after is None:
+                    stream.read()
+                else:
+                    time.sleep(self.greet_after)
+                    connection.sendall(b"220 peer ESMTP\r\n")
+                    self._converse(connection, stream, session)
             except OSError:
                 pass
         session["closed"] = time.time()
+
+    def _converse(self, connection, stream, session):
+        script = ""
+        while True:
+            line = stream.readline()
+            if not line:
+                break
+            command = line.rstrip(b"\r\n").decode("latin-1")
+            session["commands"].append(command)
+            verb = command[:4].upper()
+            if verb == "RCPT":
+                script = command.split("<", 1)[-1].split("@", 1)[0]
+                if script == "silent-rcpt":
+                    stream.read()
+                    break
+            if verb in ("EHLO", "HELO"):
+                connection.sendall(b"250 peer\r\n")
+            elif verb == "DATA":
+                connection.sendall(b"354 go on\r\n")
+                while True:
+                    piece = stream.readline()
+                    if not piece or piece == b".\r\n":
+                        break
+                    session["data"] += piece
+                if script == "silent-end":
+                    stream.read()
+                    break
+                connection.sendall(self.FINAL.get(script, b"250 taken\r\n"))
+            elif verb == "QUIT":
+                connection.sendall(b"221 bye\r\n")
+                break
+            else:
+                connection.sendall(b"250 OK\r\n")
 
     def taken(self):
         """The sessions since the last call, once each has ended (5 s at most)."""
