@@ -1,5 +1,6 @@
 """Loopback peers that a case table starts: a raw HTTP server, a TCP sink, a TCP peer that
-reads in bursts with pauses, a TCP peer that never reads, a scripted SMTP server, lighttpd.
+reads in bursts with pauses, a TCP peer that never reads, a port whose connections stay
+unanswered, a scripted SMTP server, lighttpd.
 
 Each listens on 127.0.0.1 on a port the system picks, serves from a daemon thread
 (or, for lighttpd, a child process under `timeout`), and stops by itself: with the
@@ -249,6 +250,28 @@ class DeafPeer:
             return "the request ended %.1f s after it connected, more than %g s" % (took, seconds) \
                 if took > seconds else None
         return check
+
+
+class Unanswered:
+    """A port whose every new connection stays unanswered: its listener never takes a
+    connection off its queue and that queue is full, so the system drops each new
+    connection's first packet and the client's connect waits."""
+
+    def __init__(self):
+        self._listener = socket.socket()
+        self._listener.bind(("127.0.0.1", 0))
+        self._listener.listen(0)
+        self.port = self._listener.getsockname()[1]
+        self._held = []
+        for _ in range(3):
+            held = socket.socket()
+            held.setblocking(False)
+            try:
+                held.connect(("127.0.0.1", self.port))
+            except BlockingIOError:
+                pass
+            self._held.append(held)
+        time.sleep(0.2)
 
 
 class SmtpPeer:

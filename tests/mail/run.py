@@ -24,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "cgi"))
 
 from cgicase import FOOTER, GET, HEADER, Case, both, error_section, for_build  # noqa: E402
-from peers import SmtpPeer  # noqa: E402
+from peers import SmtpPeer, Unanswered  # noqa: E402
 from run import build_of, run_case  # noqa: E402
 
 mailserver = importlib.machinery.SourceFileLoader(
@@ -47,8 +47,8 @@ class MailCase(Case):
 
     The page is "[" result "]" per printed call; conf names the settings file's
     lines, with {port} for the server's port, {peer} for the scripted server's (see
-    SmtpPeer), {late} for one that greets after LATE_GREETING seconds and {mute} for one
-    that never greets; peer(sessions) checks what the scripted servers saw, and within
+    SmtpPeer), {late} for one that greets after LATE_GREETING seconds, {mute} for one
+    that never greets and {unanswered} for a port whose connections are never answered; peer(sessions) checks what the scripted servers saw, and within
     is the most seconds the request may take.
     """
 
@@ -271,6 +271,10 @@ CASES = [
              send("ann@example.org", "b", "Ann", "s"), "[0]", within=GREETING_WAIT,
              conf="mail.smtp_url = smtp://127.0.0.1:{mute}\n" + GREETING_CONF,
              peer=sessions_saw([], False), log=NOT_SENT + LATE),
+    MailCase("a connection never answered: 0 within net.connect_timeout, though net.timeout is longer",
+             send("ann@example.org", "b", "Ann", "s"), "[0]", within=1 + 4,
+             conf="mail.smtp_url = smtp://127.0.0.1:{unanswered}\nnet.connect_timeout = 1\nnet.timeout = 6\n"
+                  "mail.from = %s\n" % ACCOUNT, log=NOT_SENT + LATE),
     MailCase("a recipient the server refuses: 0 and the reason in the log",
              send(REFUSED, "b", "No One", "s"), "[0]",
              mail=none_arrived, log=NOT_SENT + "the mail server refused the recipient\n"),
@@ -381,6 +385,7 @@ def main():
     server = mailserver.start(maildir, refuse=[REFUSED], drop=[DROPPING])
     peer, late, mute = SmtpPeer(), SmtpPeer(greet_after=LATE_GREETING), SmtpPeer(greet_after=None)
     peers = (peer, late, mute)
+    unanswered = Unanswered()
     lonely = os.path.join(scratch, "lonely")
     os.makedirs(lonely)
     shutil.copy(program, lonely)
@@ -393,7 +398,7 @@ def main():
             ran += 1
             conf = (case.conf.replace("{port}", str(server.port)).replace("{closed}", str(free_port()))
                     .replace("{peer}", str(peer.port)).replace("{late}", str(late.port))
-                    .replace("{mute}", str(mute.port)))
+                    .replace("{mute}", str(mute.port)).replace("{unanswered}", str(unanswered.port)))
             case.files_in["kestrelon.conf"] = conf
             if runs != program:
                 # A provider in the current directory must never be loaded.
