@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,27 +22,50 @@ namespace smtp {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Upload {
-  const std::string *text;
-  size_t at;
-  bool ended;  // the whole text was handed over
-  std::chrono::steady_clock::time_point deadline;  // of the whole send
+  const std::string *text = nullptr;
+  size_t at = 0;
+  bool ended = false;  // the whole text was handed over
+  Clock::time_point deadline;  // of the whole send
   // The name look-up and the TCP connection end by this time, together.
-  std::chrono::steady_clock::time_point connectDeadline;
+  Clock::time_point connectDeadline;
   bool lookedUp = false;     // a connection to the server's address was begun
   bool lookupLate = false;   // the look-up was given up at connectDeadline
   bool connectLate = false;  // the connection was given up at connectDeadline
+  // A TLS handshake waits for the server's reply like a command does, and for
+  // as long: replyWait from the connection, or from the start of TLS after it.
+  std::chrono::seconds replyWait{30};
+  std::optional<Clock::time_point> connectedAt, tlsBegunAt;
+  const CurlLibrary *calls = nullptr;
+  CURL *curl = nullptr;
+
+  bool handshakeLate(Clock::time_point now) const {
+    if (!connectedAt || !tlsBegunAt || now < std::max(*connectedAt, *tlsBegunAt) + replyWait) return false;
+    curl_off_t handshaken = 0;
+    return calls->easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshaken) == CURLE_OK && handshaken == 0;
+  }
 };
 
 // libcurl bounds the wait for the reply to the final "." by the reply time-out
-// alone, not by the whole send's; its blocking wait still reports progress about
-// once a second (every quarter second while a name is looked up), and that is
-// where a send past its deadline, or a look-up past the connection's, is ended.
+// alone, not by the whole send's, and a TLS handshake by its connect time-out
+// alone, which is the whole send's here (see connectWithin); its blocking wait
+// still reports progress about once a second (every quarter second while a name
+// is looked up), and that is where a send past its deadline, a look-up past the
+// connection's or a handshake past the reply time-out is ended.
 int checkDeadline(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   Upload *upload = static_cast<Upload *>(userData);
-  auto now = std::chrono::steady_clock::now();
+  auto now = Clock::now();
   if (!upload->lookedUp && now >= upload->connectDeadline) upload->lookupLate = true;
-  return now > upload->deadline || upload->lookupLate ? 1 : 0;
+  return now > upload->deadline || upload->lookupLate || upload->handshakeLate(now) ? 1 : 0;
+}
+
+// Called as libcurl starts TLS on the connection (at once for smtps, after the
+// server's answer to STARTTLS otherwise); the context is left as libcurl made it.
+CURLcode noteTlsBegun(CURL *, void *, void *userData) {
+  static_cast<Upload *>(userData)->tlsBegunAt = Clock::now();
+  return CURLE_OK;
 }
 
 // libcurl counts an SMTP server's greeting, and every reply before the message,
@@ -53,7 +77,7 @@ int checkDeadline(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 curl_socket_t connectWithin(void *userData, curlsocktype, curl_sockaddr *address) {
   Upload *upload = static_cast<Upload *>(userData);
   upload->lookedUp = true;
-  if (std::chrono::steady_clock::now() >= upload->connectDeadline) {
+  if (Clock::now() >= upload->connectDeadline) {
     upload->lookupLate = true;
     return CURL_SOCKET_BAD;
   }
@@ -65,7 +89,7 @@ curl_socket_t connectWithin(void *userData, curlsocktype, curl_sockaddr *address
     pollfd waiting{socket, POLLOUT, 0};
     int ready = 0;
     for (;;) {
-      auto left = ceil<milliseconds>(upload->connectDeadline - steady_clock::now());
+      auto left = ceil<milliseconds>(upload->connectDeadline - Clock::now());
       ready = poll(&waiting, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
       if (ready >= 0 || errno != EINTR) break;
     }
@@ -74,7 +98,10 @@ curl_socket_t connectWithin(void *userData, curlsocktype, curl_sockaddr *address
     connected = ready > 0 && getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     upload->connectLate = ready == 0;
   }
-  if (connected) return socket;
+  if (connected) {
+    upload->connectedAt = Clock::now();
+    return socket;
+  }
   close(socket);
   return CURL_SOCKET_BAD;
 }
@@ -132,10 +159,16 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   for (const std::string &address : to) recipients = calls->slist_append(recipients, ("<" + address + ">").c_str());
   std::string envelopeFrom = "<" + from + ">";
   long total = settings::seconds(values, "net.total_timeout", 120);
-  auto started = std::chrono::steady_clock::now();
-  Upload upload{&text, 0, false, started + std::chrono::seconds(total),
-                std::min(started + std::chrono::seconds(total),
-                         started + std::chrono::seconds(settings::seconds(values, "net.connect_timeout", 10)))};
+  long replyWait = settings::seconds(values, "net.timeout", 30);
+  Upload upload;
+  upload.text = &text;
+  auto started = Clock::now();
+  upload.deadline = started + std::chrono::seconds(total);
+  auto connectWait = std::chrono::seconds(settings::seconds(values, "net.connect_timeout", 10));
+  upload.connectDeadline = std::min(upload.deadline, started + connectWait);
+  upload.replyWait = std::chrono::seconds(replyWait);
+  upload.calls = calls;
+  upload.curl = curl;
   char error[CURL_ERROR_SIZE] = {0};
 
   calls->easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -153,10 +186,12 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   calls->easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, alreadyConnected);
   calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, total);
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings::seconds(values, "net.timeout", 30));
+  calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, replyWait);
   // Each wait for a reply of the server, the greeting too, and the whole send
   // are bounded, so that a silent server cannot hold the request.
-  calls->easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, settings::seconds(values, "net.timeout", 30));
+  calls->easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, replyWait);
+  calls->easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, noteTlsBegun);
+  calls->easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &upload);
   calls->easy_setopt(curl, CURLOPT_TIMEOUT, total);
   calls->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkDeadline);
   calls->easy_setopt(curl, CURLOPT_XFERINFODATA, &upload);

@@ -12,6 +12,7 @@ import hashlib
 import os
 import shutil
 import socket
+import ssl
 import struct
 import subprocess
 import tempfile
@@ -276,16 +277,22 @@ class Unanswered:
 
 class SmtpPeer:
     """An SMTP server that plays a script chosen by the recipient's local part: "silent-rcpt"
-    never answers its RCPT, "silent-end" never answers the final ".", "refuse-554" and
-    "full-452" answer the final "." with that code; any other recipient is taken. Each
+    never answers its RCPT, "silent-end" never answers the final ".", "slow-end" answers it
+    after 3 s, "refuse-554" and "full-452" answer it with that code; any other recipient is
+    taken. Each
     connection's command lines and message text are kept (the text as sent, dots and all).
     A silent wait lasts until the client lets go. The greeting comes greet_after seconds
-    after the connection, or never (None)."""
+    after the connection, or never (None); with tls, a (certificate file, key file) pair,
+    the server speaks TLS from the start (smtps)."""
 
     FINAL = {"refuse-554": b"554 5.7.1 message refused\r\n", "full-452": b"452 4.3.1 mailbox full\r\n"}
 
-    def __init__(self, greet_after=0):
+    def __init__(self, greet_after=0, tls=None):
         self.greet_after = greet_after
+        self.tls = None
+        if tls:
+            self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self.tls.load_cert_chain(*tls)
         self.sessions = []
         self._lock = threading.Lock()
         server = _listener()
@@ -296,18 +303,21 @@ class SmtpPeer:
         session = {"commands": [], "data": b"", "opened": time.time(), "closed": None}
         with self._lock:
             self.sessions.append(session)
-        with connection:
+        try:
             connection.settimeout(LIFETIME)
+            if self.tls:
+                connection = self.tls.wrap_socket(connection, server_side=True)
             stream = connection.makefile("rb")
-            try:
-                if self.greet_after is None:
-                    stream.read()
-                else:
-                    time.sleep(self.greet_after)
-                    connection.sendall(b"220 peer ESMTP\r\n")
-                    self._converse(connection, stream, session)
-            except OSError:
-                pass
+            if self.greet_after is None:
+                stream.read()
+            else:
+                time.sleep(self.greet_after)
+                connection.sendall(b"220 peer ESMTP\r\n")
+                self._converse(connection, stream, session)
+        except OSError:
+            pass
+        finally:
+            connection.close()
         session["closed"] = time.time()
 
     def _converse(self, connection, stream, session):
@@ -336,6 +346,8 @@ class SmtpPeer:
                 if script == "silent-end":
                     stream.read()
                     break
+                if script == "slow-end":
+                    time.sleep(3)
                 connection.sendall(self.FINAL.get(script, b"250 taken\r\n"))
             elif verb == "QUIT":
                 connection.sendall(b"221 bye\r\n")

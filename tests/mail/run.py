@@ -16,6 +16,7 @@ import os
 import re
 import shutil
 import socket
+import subprocess
 import sys
 import tempfile
 import time
@@ -47,7 +48,8 @@ class MailCase(Case):
 
     The page is "[" result "]" per printed call; conf names the settings file's
     lines, with {port} for the server's port, {peer} for the scripted server's (see
-    SmtpPeer), {late} for one that greets after LATE_GREETING seconds, {mute} for one
+    SmtpPeer), {late} for one that greets after LATE_GREETING seconds, {tls_late} for one
+    that does so over TLS (smtps) with the certificate of the file {ca}, {mute} for one
     that never greets and {unanswered} for a port whose connections are never answered; peer(sessions) checks what the scripted servers saw, and within
     is the most seconds the request may take.
     """
@@ -271,6 +273,15 @@ CASES = [
              send("ann@example.org", "b", "Ann", "s"), "[0]", within=GREETING_WAIT,
              conf="mail.smtp_url = smtp://127.0.0.1:{mute}\n" + GREETING_CONF,
              peer=sessions_saw([], False), log=NOT_SENT + LATE),
+    # smtps on this machine: TLS all the same, its handshake a wait for the server as well.
+    MailCase("over TLS, a server that greets after 3 s and answers the text after 3 s more: the mail is taken",
+             send("slow-end@example.org", "b", "Ann", "s"), "[1]",
+             conf="mail.smtp_url = smtps://127.0.0.1:{tls_late}\nmail.ca_file = {ca}\n" + GREETING_CONF,
+             peer=sessions_saw(["RCPT TO:<slow-end@example.org>"], True)),
+    MailCase("a server silent in the TLS handshake: 0 within net.timeout",
+             send("ann@example.org", "b", "Ann", "s"), "[0]", within=GREETING_WAIT,
+             conf="mail.smtp_url = smtps://127.0.0.1:{mute}\n" + GREETING_CONF,
+             peer=sessions_saw([], False), log=NOT_SENT + LATE),
     MailCase("a connection never answered: 0 within net.connect_timeout, though net.timeout is longer",
              send("ann@example.org", "b", "Ann", "s"), "[0]", within=1 + 4,
              conf="mail.smtp_url = smtp://127.0.0.1:{unanswered}\nnet.connect_timeout = 1\nnet.timeout = 6\n"
@@ -383,8 +394,14 @@ def main():
     scratch = tempfile.mkdtemp(prefix="kmail-")
     maildir = os.path.join(scratch, "Maildir")
     server = mailserver.start(maildir, refuse=[REFUSED], drop=[DROPPING])
+    ca = os.path.join(scratch, "peer.pem")
+    key = os.path.join(scratch, "peer.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", ca],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     peer, late, mute = SmtpPeer(), SmtpPeer(greet_after=LATE_GREETING), SmtpPeer(greet_after=None)
-    peers = (peer, late, mute)
+    tls_late = SmtpPeer(greet_after=LATE_GREETING, tls=(ca, key))
+    peers = (peer, late, mute, tls_late)
     unanswered = Unanswered()
     lonely = os.path.join(scratch, "lonely")
     os.makedirs(lonely)
@@ -398,7 +415,8 @@ def main():
             ran += 1
             conf = (case.conf.replace("{port}", str(server.port)).replace("{closed}", str(free_port()))
                     .replace("{peer}", str(peer.port)).replace("{late}", str(late.port))
-                    .replace("{mute}", str(mute.port)).replace("{unanswered}", str(unanswered.port)))
+                    .replace("{mute}", str(mute.port)).replace("{unanswered}", str(unanswered.port))
+                    .replace("{tls_late}", str(tls_late.port)).replace("{ca}", ca))
             case.files_in["kestrelon.conf"] = conf
             if runs != program:
                 # A provider in the current directory must never be loaded.
