@@ -53,13 +53,16 @@ struct CHttpFile::Transfer {
   bool done = false;
   CURLcode result = CURLE_OK;
 
-  // The transfer fails once no byte has come for net.timeout seconds. libcurl's
-  // low-speed check (kept: it bounds the wait for the first byte, and a trickle
-  // of less than a byte a second) averages the rate over several seconds, so a
-  // peer that stops after a few bytes would hold the fetch that much longer.
-  // Here the wait ends net.timeout after the last byte.
+  // The transfer fails once nothing has come for net.timeout seconds, counted
+  // from the connection and then from every byte that arrives, header bytes
+  // too: a header line that comes a byte at a time reaches no callback until it
+  // is whole, so arrivals are seen as events on the connection's socket. This
+  // is the fetch's only stall check: libcurl's low-speed check counts body
+  // bytes alone and averages them over seconds, so it would cut a slow header
+  // or a body of a byte every few seconds that never stalled. A fetch that
+  // keeps coming, however slowly, ends at net.total_timeout.
   std::chrono::seconds stallLimit{30};
-  std::optional<std::chrono::steady_clock::time_point> lastByte;  // none before the first
+  std::optional<std::chrono::steady_clock::time_point> lastByte;  // none before the connection
 
   explicit Transfer(const CurlLibrary &library) : curl(library) {}
   ~Transfer() {
@@ -143,18 +146,29 @@ struct CHttpFile::Transfer {
         }
       }
       if (done || satisfied()) return;
+      if (!lastByte && connected()) lastByte = steady_clock::now();
       milliseconds wait{1000};
       if (lastByte) {
         auto stallEnds = *lastByte + stallLimit, now = steady_clock::now();
         if (now >= stallEnds) return endStalled();
         wait = std::min(wait, ceil<milliseconds>(stallEnds - now));
       }
-      curl.multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+      int events = 0;
+      curl.multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), &events);
+      // Once connected, the transfer's socket is the one libcurl waits on: an
+      // event there is bytes that came (or the end, which the next round sees).
+      if (lastByte && events > 0) lastByte = steady_clock::now();
     }
   }
 
-  // Ends a transfer whose bytes stopped, with the report libcurl's own
-  // low-speed check gives.
+  // Whether the connection to the server has been made.
+  bool connected() const {
+    curl_off_t microseconds = 0;
+    return curl.easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &microseconds) == CURLE_OK && microseconds > 0;
+  }
+
+  // Ends a transfer whose bytes stopped, with the words of libcurl's own
+  // low-speed check, which the fetch's stall report has always had.
   void endStalled() {
     done = true;
     result = CURLE_OPERATION_TIMEDOUT;
@@ -240,8 +254,6 @@ void CHttpFile::SendRequest() {
   settings::Values values = settings::load();
   curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings::seconds(values, "net.connect_timeout", 10));
   t.stallLimit = std::chrono::seconds(settings::seconds(values, "net.timeout", 30));
-  curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.stallLimit.count()));
   // What is left of the session's whole time; at least a millisecond, since 0
   // would mean no bound at all.
   auto total = std::chrono::seconds(settings::seconds(values, "net.total_timeout", 120));

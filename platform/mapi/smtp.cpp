@@ -4,12 +4,17 @@
 // way it can fail told apart for the caller's log line.
 #include "platform/mapi/smtp.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/curl/curl.h"
 
@@ -17,19 +22,91 @@ namespace smtp {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Upload {
-  const std::string *text;
-  size_t at;
-  bool ended;  // the whole text was handed over
-  std::chrono::steady_clock::time_point deadline;  // of the whole send
+  const std::string *text = nullptr;
+  size_t at = 0;
+  bool ended = false;  // the whole text was handed over
+  Clock::time_point deadline;  // of the whole send
+  // The name look-up and the TCP connection end by this time, together.
+  Clock::time_point connectDeadline;
+  bool lookedUp = false;     // a connection to the server's address was begun
+  bool lookupLate = false;   // the look-up was given up at connectDeadline
+  bool connectLate = false;  // the connection was given up at connectDeadline
+  // A TLS handshake waits for the server's reply like a command does, and for
+  // as long: replyWait from the connection, or from the start of TLS after it.
+  std::chrono::seconds replyWait{30};
+  std::optional<Clock::time_point> connectedAt, tlsBegunAt;
+  const CurlLibrary *calls = nullptr;
+  CURL *curl = nullptr;
+
+  bool handshakeLate(Clock::time_point now) const {
+    if (!connectedAt || !tlsBegunAt || now < std::max(*connectedAt, *tlsBegunAt) + replyWait) return false;
+    curl_off_t handshaken = 0;
+    return calls->easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshaken) == CURLE_OK && handshaken == 0;
+  }
 };
 
 // libcurl bounds the wait for the reply to the final "." by the reply time-out
-// alone, not by the whole send's; its blocking wait still reports progress about
-// once a second, and that is where a send past its deadline is ended.
+// alone, not by the whole send's, and a TLS handshake by its connect time-out
+// alone, which is the whole send's here (see connectWithin); its blocking wait
+// still reports progress about once a second (every quarter second while a name
+// is looked up), and that is where a send past its deadline, a look-up past the
+// connection's or a handshake past the reply time-out is ended.
 int checkDeadline(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return std::chrono::steady_clock::now() > static_cast<Upload *>(userData)->deadline ? 1 : 0;
+  Upload *upload = static_cast<Upload *>(userData);
+  auto now = Clock::now();
+  if (!upload->lookedUp && now >= upload->connectDeadline) upload->lookupLate = true;
+  return now > upload->deadline || upload->lookupLate || upload->handshakeLate(now) ? 1 : 0;
 }
+
+// Called as libcurl starts TLS on the connection (at once for smtps, after the
+// server's answer to STARTTLS otherwise); the context is left as libcurl made it.
+CURLcode noteTlsBegun(CURL *, void *, void *userData) {
+  static_cast<Upload *>(userData)->tlsBegunAt = Clock::now();
+  return CURLE_OK;
+}
+
+// libcurl counts an SMTP server's greeting, and every reply before the message,
+// into its connection time, so its connect time-out would cut a server that
+// delays its greeting (as some do on purpose). The TCP connection is therefore
+// made here, within what is left of net.connect_timeout, and handed to libcurl
+// connected; its own connect time-out is then only the whole send's. A
+// connection that fails gives no socket, which libcurl takes as a failed connect.
+curl_socket_t connectWithin(void *userData, curlsocktype, curl_sockaddr *address) {
+  Upload *upload = static_cast<Upload *>(userData);
+  upload->lookedUp = true;
+  if (Clock::now() >= upload->connectDeadline) {
+    upload->lookupLate = true;
+    return CURL_SOCKET_BAD;
+  }
+  int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->protocol);
+  if (socket < 0) return CURL_SOCKET_BAD;
+  bool connected = connect(socket, &address->addr, address->addrlen) == 0;
+  if (!connected && errno == EINPROGRESS) {
+    using namespace std::chrono;
+    pollfd waiting{socket, POLLOUT, 0};
+    int ready = 0;
+    for (;;) {
+      auto left = ceil<milliseconds>(upload->connectDeadline - Clock::now());
+      ready = poll(&waiting, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+      if (ready >= 0 || errno != EINTR) break;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    connected = ready > 0 && getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    upload->connectLate = ready == 0;
+  }
+  if (connected) {
+    upload->connectedAt = Clock::now();
+    return socket;
+  }
+  close(socket);
+  return CURL_SOCKET_BAD;
+}
+
+int alreadyConnected(void *, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
 
 size_t readUpload(char *buffer, size_t size, size_t count, void *userData) {
   Upload *upload = static_cast<Upload *>(userData);
@@ -82,7 +159,16 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   for (const std::string &address : to) recipients = calls->slist_append(recipients, ("<" + address + ">").c_str());
   std::string envelopeFrom = "<" + from + ">";
   long total = settings::seconds(values, "net.total_timeout", 120);
-  Upload upload{&text, 0, false, std::chrono::steady_clock::now() + std::chrono::seconds(total)};
+  long replyWait = settings::seconds(values, "net.timeout", 30);
+  Upload upload;
+  upload.text = &text;
+  auto started = Clock::now();
+  upload.deadline = started + std::chrono::seconds(total);
+  auto connectWait = std::chrono::seconds(settings::seconds(values, "net.connect_timeout", 10));
+  upload.connectDeadline = std::min(upload.deadline, started + connectWait);
+  upload.replyWait = std::chrono::seconds(replyWait);
+  upload.calls = calls;
+  upload.curl = curl;
   char error[CURL_ERROR_SIZE] = {0};
 
   calls->easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -95,12 +181,17 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   calls->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   calls->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   leaveLateLookups(*calls, curl);
-  calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings::seconds(values, "net.connect_timeout", 10));
+  calls->easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, connectWithin);
+  calls->easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &upload);
+  calls->easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, alreadyConnected);
+  calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, total);
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings::seconds(values, "net.timeout", 30));
-  // Each wait for a reply of the server, after the greeting too, and the whole
-  // send are bounded, so that a silent server cannot hold the request.
-  calls->easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, settings::seconds(values, "net.timeout", 30));
+  calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, replyWait);
+  // Each wait for a reply of the server, the greeting too, and the whole send
+  // are bounded, so that a silent server cannot hold the request.
+  calls->easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, replyWait);
+  calls->easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, noteTlsBegun);
+  calls->easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &upload);
   calls->easy_setopt(curl, CURLOPT_TIMEOUT, total);
   calls->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkDeadline);
   calls->easy_setopt(curl, CURLOPT_XFERINFODATA, &upload);
@@ -133,6 +224,10 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   // server's answer to the message, not a failure of the connection.
   if (result != CURLE_OK && !late && upload.ended && reply >= 400 && reply < 600)
     return Outcome::messageRefused;
+  // A look-up given up is a name that does not resolve, as the socket's is; a
+  // connection given up is a server that did not answer in time, as before.
+  if (result != CURLE_OK && upload.lookupLate) return Outcome::unreachable;
+  if (result != CURLE_OK && upload.connectLate) return Outcome::timedOut;
   switch (result) {
     case CURLE_OK: return Outcome::sent;
     case CURLE_OPERATION_TIMEDOUT:

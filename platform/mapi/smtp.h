@@ -17,9 +17,12 @@ enum class Outcome { sent, recipientRefused, messageRefused, logonRefused, unrea
 // STARTTLS required) with the server's certificate and name checked; without
 // credentials TLS is used when the server offers it, and checked the same way.
 // The password never leaves the connection: nothing here logs or reports it.
-// Each wait for a reply lasts at most net.timeout seconds and the whole send at
-// most net.total_timeout (timedOut); the server's name is looked up within
-// net.connect_timeout, also when its name servers never answer (timedOut).
+// Each wait for a reply, the server's greeting among them, lasts at most
+// net.timeout seconds and the whole send at most net.total_timeout (timedOut).
+// The server's name is looked up and the TCP connection made within
+// net.connect_timeout together: a look-up still going then is given up as a
+// name that does not resolve (unreachable), also when its name servers never
+// answer; a connection still going then, timedOut.
 Outcome send(const settings::Values &values, const std::string &from, const std::vector<std::string> &to,
              const std::string &text);
 

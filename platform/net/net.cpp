@@ -13,7 +13,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,17 +35,37 @@ struct OpenSocket {
 // Every socket opened and not closed, which the clean-up closes.
 std::map<int, OpenSocket> openSockets;
 
+// How often a wait for room looks at what the peer has taken meanwhile.
+constexpr std::chrono::milliseconds progressStep{100};
+
+// The bytes sent on the socket that the peer has not yet taken; -1 when the
+// system cannot tell.
+long queuedBytes(int socket) {
+  int queued = 0;
+  return ioctl(socket, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
 // Waits until the socket can take more data; false when the peer took none for
-// the whole wait. A failed connection counts as ready: the send then fails.
+// the whole wait. The kernel marks a socket writable only once a good part of
+// its send buffer has drained, which a slow reader with a buffer grown to
+// megabytes may take far longer than the wait to do, so progress is counted by
+// the bytes still queued: every byte the peer takes starts the wait afresh. A
+// failed connection counts as ready: the send then fails.
 bool waitForRoom(int socket, std::chrono::milliseconds wait) {
   using namespace std::chrono;
   auto deadline = steady_clock::now() + wait;
+  long queued = queuedBytes(socket);
   pollfd waiting{socket, POLLOUT, 0};
   for (;;) {
     auto left = ceil<milliseconds>(deadline - steady_clock::now());
-    int ready = poll(&waiting, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    int step = static_cast<int>(std::clamp<long long>(left.count(), 0, progressStep.count()));
+    int ready = poll(&waiting, 1, step);
     if (ready > 0) return true;
-    if (ready == 0 || errno != EINTR) return false;
+    if (ready < 0 && errno != EINTR) return false;
+    long stillQueued = queuedBytes(socket);
+    if (stillQueued >= 0 && stillQueued < queued) deadline = steady_clock::now() + wait;
+    queued = stillQueued;
+    if (steady_clock::now() >= deadline) return false;
   }
 }
 

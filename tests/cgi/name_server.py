@@ -2,7 +2,8 @@
 """Name look-ups whose name server never answers end within their settings, though the
 resolver itself would wait 25 s: a StartSocket within net.timeout, as a failed look-up
 ("Could not get IP address!" and status 4); a web page fetch (the earlier build's
-fetcher too) and a mail send within net.total_timeout, each with its usual report.
+fetcher too) within net.total_timeout, with its usual report; a mail send within
+net.connect_timeout, as a name that does not resolve.
 
 The program runs in a mount namespace of its own in which /etc/resolv.conf names a
 loopback address where a UDP socket and a TCP port 53 take every query and answer none.
@@ -54,10 +55,11 @@ CASES = [
      '(defrule fact (Error Internet $?words) => (printout wclips (implode$ ?words) crlf)' % HOST,
      0, HEADER + "result 2\nhttp://%s/ %s\n" % (HOST, RESOLVING) + FOOTER,
      "b\nc\nd\n%s\n" % FETCH_FACT, TOTAL_TIMEOUT),
-    ("SendMail: 0, the server did not answer in time", ("current", "earlier"),
+    ("SendMail: 0, the server could not be reached", ("current", "earlier"),
      '(printout wclips "[" (SendMail "ann@example.org" "b" "Ann" "s") "]")',
-     0, HEADER + "[0]" + FOOTER, "SendMail: the message was not sent: the mail server did not answer in time\n",
-     TOTAL_TIMEOUT),
+     0, HEADER + "[0]" + FOOTER,
+     "SendMail: the message was not sent: the mail server could not be reached or broke off the connection\n",
+     CONNECT_TIMEOUT),
 ]
 
 

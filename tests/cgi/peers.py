@@ -1,5 +1,6 @@
 """Loopback peers that a case table starts: a raw HTTP server, a TCP sink, a TCP peer that
-never reads, a scripted SMTP server, lighttpd.
+reads in bursts with pauses, a TCP peer that never reads, a port whose connections stay
+unanswered, a scripted SMTP server, lighttpd.
 
 Each listens on 127.0.0.1 on a port the system picks, serves from a daemon thread
 (or, for lighttpd, a child process under `timeout`), and stops by itself: with the
@@ -7,9 +8,11 @@ runner's process, or after LIFETIME seconds at the latest.
 """
 
 import atexit
+import hashlib
 import os
 import shutil
 import socket
+import ssl
 import struct
 import subprocess
 import tempfile
@@ -168,6 +171,59 @@ class TcpSink:
         return check
 
 
+class BurstyReader:
+    """Reads each connection in bursts: `burst` bytes, then a pause of `pause` seconds, again
+    and again until the peer closes (LIFETIME at most), so that it is never silent for longer
+    than the pause. Keeps each connection's byte count and SHA-256, in the order they ended."""
+
+    def __init__(self, burst=256 * 1024, pause=1.0):
+        self.burst = burst
+        self.pause = pause
+        self.received = []
+        self._lock = threading.Lock()
+        server = _listener()
+        self.port = server.getsockname()[1]
+        _serve(server, self._handle)
+
+    def _handle(self, connection):
+        digest, count = hashlib.sha256(), 0
+        with connection:
+            connection.settimeout(LIFETIME)
+            try:
+                while True:
+                    taken = 0
+                    while taken < self.burst:
+                        more = connection.recv(min(65536, self.burst - taken))
+                        if not more:
+                            break
+                        digest.update(more)
+                        taken += len(more)
+                    count += taken
+                    if taken < self.burst:
+                        break
+                    time.sleep(self.pause)
+            except OSError:
+                pass
+        with self._lock:
+            self.received.append((count, digest.hexdigest()))
+
+    def expect(self, data, within):
+        """An `after` check: one connection that carried exactly these bytes, ended within so
+        many seconds of the program's end (the peer goes on reading what was queued)."""
+        def check():
+            deadline = time.time() + within
+            while time.time() < deadline:
+                with self._lock:
+                    if self.received:
+                        break
+                time.sleep(0.1)
+            with self._lock:
+                got, self.received = self.received, []
+            want = [(len(data), hashlib.sha256(data).hexdigest())]
+            return None if got == want else "the reader received %r (bytes, sha256), expected %r" % (got, want)
+        return check
+
+
 class DeafPeer:
     """Takes each connection and never reads from it, through a small receive buffer, so
     that the sender's buffers fill after a little data and its sends wait. The connections
@@ -197,16 +253,46 @@ class DeafPeer:
         return check
 
 
+class Unanswered:
+    """A port whose every new connection stays unanswered: its listener never takes a
+    connection off its queue and that queue is full, so the system drops each new
+    connection's first packet and the client's connect waits."""
+
+    def __init__(self):
+        self._listener = socket.socket()
+        self._listener.bind(("127.0.0.1", 0))
+        self._listener.listen(0)
+        self.port = self._listener.getsockname()[1]
+        self._held = []
+        for _ in range(3):
+            held = socket.socket()
+            held.setblocking(False)
+            try:
+                held.connect(("127.0.0.1", self.port))
+            except BlockingIOError:
+                pass
+            self._held.append(held)
+        time.sleep(0.2)
+
+
 class SmtpPeer:
     """An SMTP server that plays a script chosen by the recipient's local part: "silent-rcpt"
-    never answers its RCPT, "silent-end" never answers the final ".", "refuse-554" and
-    "full-452" answer the final "." with that code; any other recipient is taken. Each
+    never answers its RCPT, "silent-end" never answers the final ".", "slow-end" answers it
+    after 3 s, "refuse-554" and "full-452" answer it with that code; any other recipient is
+    taken. Each
     connection's command lines and message text are kept (the text as sent, dots and all).
-    A silent wait lasts until the client lets go."""
+    A silent wait lasts until the client lets go. The greeting comes greet_after seconds
+    after the connection, or never (None); with tls, a (certificate file, key file) pair,
+    the server speaks TLS from the start (smtps)."""
 
     FINAL = {"refuse-554": b"554 5.7.1 message refused\r\n", "full-452": b"452 4.3.1 mailbox full\r\n"}
 
-    def __init__(self):
+    def __init__(self, greet_after=0, tls=None):
+        self.greet_after = greet_after
+        self.tls = None
+        if tls:
+            self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self.tls.load_cert_chain(*tls)
         self.sessions = []
         self._lock = threading.Lock()
         server = _listener()
@@ -217,45 +303,57 @@ class SmtpPeer:
         session = {"commands": [], "data": b"", "opened": time.time(), "closed": None}
         with self._lock:
             self.sessions.append(session)
-        script = ""
-        with connection:
+        try:
             connection.settimeout(LIFETIME)
+            if self.tls:
+                connection = self.tls.wrap_socket(connection, server_side=True)
             stream = connection.makefile("rb")
-            try:
+            if self.greet_after is None:
+                stream.read()
+            else:
+                time.sleep(self.greet_after)
                 connection.sendall(b"220 peer ESMTP\r\n")
-                while True:
-                    line = stream.readline()
-                    if not line:
-                        break
-                    command = line.rstrip(b"\r\n").decode("latin-1")
-                    session["commands"].append(command)
-                    verb = command[:4].upper()
-                    if verb == "RCPT":
-                        script = command.split("<", 1)[-1].split("@", 1)[0]
-                        if script == "silent-rcpt":
-                            stream.read()
-                            break
-                    if verb in ("EHLO", "HELO"):
-                        connection.sendall(b"250 peer\r\n")
-                    elif verb == "DATA":
-                        connection.sendall(b"354 go on\r\n")
-                        while True:
-                            piece = stream.readline()
-                            if not piece or piece == b".\r\n":
-                                break
-                            session["data"] += piece
-                        if script == "silent-end":
-                            stream.read()
-                            break
-                        connection.sendall(self.FINAL.get(script, b"250 taken\r\n"))
-                    elif verb == "QUIT":
-                        connection.sendall(b"221 bye\r\n")
-                        break
-                    else:
-                        connection.sendall(b"250 OK\r\n")
-            except OSError:
-                pass
+                self._converse(connection, stream, session)
+        except OSError:
+            pass
+        finally:
+            connection.close()
         session["closed"] = time.time()
+
+    def _converse(self, connection, stream, session):
+        script = ""
+        while True:
+            line = stream.readline()
+            if not line:
+                break
+            command = line.rstrip(b"\r\n").decode("latin-1")
+            session["commands"].append(command)
+            verb = command[:4].upper()
+            if verb == "RCPT":
+                script = command.split("<", 1)[-1].split("@", 1)[0]
+                if script == "silent-rcpt":
+                    stream.read()
+                    break
+            if verb in ("EHLO", "HELO"):
+                connection.sendall(b"250 peer\r\n")
+            elif verb == "DATA":
+                connection.sendall(b"354 go on\r\n")
+                while True:
+                    piece = stream.readline()
+                    if not piece or piece == b".\r\n":
+                        break
+                    session["data"] += piece
+                if script == "silent-end":
+                    stream.read()
+                    break
+                if script == "slow-end":
+                    time.sleep(3)
+                connection.sendall(self.FINAL.get(script, b"250 taken\r\n"))
+            elif verb == "QUIT":
+                connection.sendall(b"221 bye\r\n")
+                break
+            else:
+                connection.sendall(b"250 OK\r\n")
 
     def taken(self):
         """The sessions since the last call, once each has ended (5 s at most)."""

@@ -16,6 +16,7 @@ import os
 import re
 import shutil
 import socket
+import subprocess
 import sys
 import tempfile
 import time
@@ -25,7 +26,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "cgi"))
 
 from cgicase import FOOTER, GET, HEADER, Case, both, error_section, for_build  # noqa: E402
 from dbfixture import sqlite_file  # noqa: E402
-from peers import SmtpPeer  # noqa: E402
+from peers import SmtpPeer, Unanswered  # noqa: E402
 from run import build_of, run_case  # noqa: E402
 
 mailserver = importlib.machinery.SourceFileLoader(
@@ -47,8 +48,10 @@ class MailCase(Case):
     """A case whose rule r runs the actions; mail(messages) checks what arrived.
 
     The page is "[" result "]" per printed call; conf names the settings file's
-    lines, with {port} for the server's port and {peer} for the scripted server's
-    (see SmtpPeer); peer(sessions) checks what the scripted server saw, and within
+    lines, with {port} for the server's port, {peer} for the scripted server's (see
+    SmtpPeer), {late} for one that greets after LATE_GREETING seconds, {tls_late} for one
+    that does so over TLS (smtps) with the certificate of the file {ca}, {mute} for one
+    that never greets and {unanswered} for a port whose connections are never answered; peer(sessions) checks what the scripted servers saw, and within
     is the most seconds the request may take.
     """
 
@@ -181,6 +184,11 @@ QUICK_REPLIES = PEER_CONF + "net.timeout = 1\n"
 QUICK_SEND = PEER_CONF + "net.total_timeout = 2\n"
 LATE = "the mail server did not answer in time\n"
 SHORT_WAIT = 8
+# A greeting is a reply like the others: it may take up to net.timeout, whatever
+# net.connect_timeout says; one that never comes ends the send at net.timeout.
+LATE_GREETING = 3
+GREETING_CONF = "net.connect_timeout = 2\nnet.timeout = 4\nmail.from = %s\n" % ACCOUNT
+GREETING_WAIT = 4 + 4
 
 
 def refusal(message, printed="[", after="0]"):
@@ -258,6 +266,27 @@ CASES = [
                peer=sessions_saw(["RCPT TO:<%s@example.org>" % who], who == "silent-end"), log=NOT_SENT + LATE)
       for when, who in (("after RCPT", "silent-rcpt"), ("after the final dot", "silent-end"))
       for bound, conf in (("net.timeout", QUICK_REPLIES), ("net.total_timeout", QUICK_SEND))],
+    MailCase("a server that greets after 3 s, net.connect_timeout = 2, net.timeout = 4: the mail is taken",
+             send("ann@example.org", "b", "Ann", "s"), "[1]",
+             conf="mail.smtp_url = smtp://127.0.0.1:{late}\n" + GREETING_CONF,
+             peer=sessions_saw(["RCPT TO:<ann@example.org>"], True)),
+    MailCase("a server that never greets: 0 within net.timeout",
+             send("ann@example.org", "b", "Ann", "s"), "[0]", within=GREETING_WAIT,
+             conf="mail.smtp_url = smtp://127.0.0.1:{mute}\n" + GREETING_CONF,
+             peer=sessions_saw([], False), log=NOT_SENT + LATE),
+    # smtps on this machine: TLS all the same, its handshake a wait for the server as well.
+    MailCase("over TLS, a server that greets after 3 s and answers the text after 3 s more: the mail is taken",
+             send("slow-end@example.org", "b", "Ann", "s"), "[1]",
+             conf="mail.smtp_url = smtps://127.0.0.1:{tls_late}\nmail.ca_file = {ca}\n" + GREETING_CONF,
+             peer=sessions_saw(["RCPT TO:<slow-end@example.org>"], True)),
+    MailCase("a server silent in the TLS handshake: 0 within net.timeout",
+             send("ann@example.org", "b", "Ann", "s"), "[0]", within=GREETING_WAIT,
+             conf="mail.smtp_url = smtps://127.0.0.1:{mute}\n" + GREETING_CONF,
+             peer=sessions_saw([], False), log=NOT_SENT + LATE),
+    MailCase("a connection never answered: 0 within net.connect_timeout, though net.timeout is longer",
+             send("ann@example.org", "b", "Ann", "s"), "[0]", within=1 + 4,
+             conf="mail.smtp_url = smtp://127.0.0.1:{unanswered}\nnet.connect_timeout = 1\nnet.timeout = 6\n"
+                  "mail.from = %s\n" % ACCOUNT, log=NOT_SENT + LATE),
     MailCase("a recipient the server refuses: 0 and the reason in the log",
              send(REFUSED, "b", "No One", "s"), "[0]",
              mail=none_arrived, log=NOT_SENT + "the mail server refused the recipient\n"),
@@ -392,7 +421,15 @@ def main():
     scratch = tempfile.mkdtemp(prefix="kmail-")
     maildir = os.path.join(scratch, "Maildir")
     server = mailserver.start(maildir, refuse=[REFUSED], drop=[DROPPING])
-    peer = SmtpPeer()
+    ca = os.path.join(scratch, "peer.pem")
+    key = os.path.join(scratch, "peer.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", ca],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    peer, late, mute = SmtpPeer(), SmtpPeer(greet_after=LATE_GREETING), SmtpPeer(greet_after=None)
+    tls_late = SmtpPeer(greet_after=LATE_GREETING, tls=(ca, key))
+    peers = (peer, late, mute, tls_late)
+    unanswered = Unanswered()
     lonely = os.path.join(scratch, "lonely")
     os.makedirs(lonely)
     shutil.copy(program, lonely)
@@ -404,20 +441,23 @@ def main():
                 continue
             ran += 1
             conf = (case.conf.replace("{port}", str(server.port)).replace("{closed}", str(free_port()))
-                    .replace("{peer}", str(peer.port)))
+                    .replace("{peer}", str(peer.port)).replace("{late}", str(late.port))
+                    .replace("{mute}", str(mute.port)).replace("{unanswered}", str(unanswered.port))
+                    .replace("{tls_late}", str(tls_late.port)).replace("{ca}", ca))
             case.files_in["kestrelon.conf"] = conf
             if runs != program:
                 # A provider in the current directory must never be loaded.
                 case.files_in["MAPI32.DLL"] = open(os.path.join(os.path.dirname(program), "MAPI32.DLL"), "rb").read()
             received(maildir)
-            peer.taken()
+            for each in peers:
+                each.taken()
             started = time.time()
             failures = run_case(case, runs, build, False)
             waited = time.time() - started
             if case.within is not None and waited > case.within:
                 failures.append("the request took %.1f s, more than %s s" % (waited, case.within))
             if case.peer:
-                problem = case.peer(peer.taken())
+                problem = case.peer([session for each in peers for session in each.taken()])
                 if problem:
                     failures.append("SMTP peer: " + problem)
             if case.mail:

@@ -33,7 +33,8 @@ namespace {
 
 // Answers each request with the bytes given for its path; keeps the request heads.
 // A path given with stall keeps its connection open after its bytes, sending
-// nothing more, until the client lets go (30 s at most).
+// nothing more, until the client lets go (30 s at most). A path given in pieces
+// has them sent one after the other, a gap between each two.
 class RawServer {
  public:
   RawServer() {
@@ -56,6 +57,12 @@ class RawServer {
     answers_[path] = bytes;
     if (stall) stalling_.push_back(path);
   }
+  void answerInPieces(const std::string &path, const std::vector<std::string> &pieces,
+                      std::chrono::milliseconds gap) {
+    std::lock_guard<std::mutex> hold(lock_);
+    pieces_[path] = pieces;
+    gap_ = gap;
+  }
   std::vector<std::string> taken() {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> heads;
@@ -75,15 +82,22 @@ class RawServer {
         if (n <= 0) break;
         head.append(piece, static_cast<size_t>(n));
       }
-      std::string path = head.substr(4, head.find(' ', 4) - 4), reply;
+      std::string path = head.substr(4, head.find(' ', 4) - 4);
+      std::vector<std::string> pieces;
+      std::chrono::milliseconds gap{0};
       bool stall;
       {
         std::lock_guard<std::mutex> hold(lock_);
         heads_.push_back(head);
-        reply = answers_[path];
+        auto inPieces = pieces_.find(path);
+        pieces = inPieces != pieces_.end() ? inPieces->second : std::vector<std::string>{answers_[path]};
+        gap = gap_;
         stall = std::find(stalling_.begin(), stalling_.end(), path) != stalling_.end();
       }
-      send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) std::this_thread::sleep_for(gap);
+        send(connection, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
+      }
       pollfd closing{connection, POLLIN, 0};
       if (stall) poll(&closing, 1, 30000);
       close(connection);
@@ -94,6 +108,8 @@ class RawServer {
   int port_ = 0;
   std::mutex lock_;
   std::map<std::string, std::string> answers_;
+  std::map<std::string, std::vector<std::string>> pieces_;
+  std::chrono::milliseconds gap_{0};
   std::vector<std::string> stalling_;
   std::vector<std::string> heads_;
 };
@@ -239,22 +255,52 @@ double secondsOf(Call call) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
+// The settings file named for the fetches of a test: one that holds the text,
+// for as long as the object lives.
+class SettingsFor {
+ public:
+  SettingsFor(const std::string &path, const std::string &text) {
+    const char *given = std::getenv("KESTRELON_CONF");
+    given_ = given != nullptr;
+    if (given) before_ = given;
+    std::ofstream(path) << text;
+    setenv("KESTRELON_CONF", path.c_str(), 1);
+  }
+  ~SettingsFor() {
+    if (given_) setenv("KESTRELON_CONF", before_.c_str(), 1);
+    else unsetenv("KESTRELON_CONF");
+  }
+
+ private:
+  bool given_ = false;
+  std::string before_;
+};
+
 // A body that stops after its first bytes is cut net.timeout after the last of
 // them, not when the average rate falls below a byte a second (seconds later).
 TEST_F(EarlierFetch, ABodyThatStallsIsCutTheTimeOutAfterItsLastByte) {
-  const char *given = std::getenv("KESTRELON_CONF");
-  std::string before = given ? given : "", conf = scratch / "kestrelon.conf";
-  std::ofstream(conf) << "net.timeout = 3\n";
-  setenv("KESTRELON_CONF", conf.c_str(), 1);
+  SettingsFor settings(scratch / "kestrelon.conf", "net.timeout = 3\n");
   server->answer("/stall", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789abc", true);
   Output got;
   double took = secondsOf([&] { got = call("\"" + server->base() + "/stall\""); });
-  if (given) setenv("KESTRELON_CONF", before.c_str(), 1);
-  else unsetenv("KESTRELON_CONF");
   EXPECT_EQ(got.out, "[2]");
   EXPECT_EQ(got.err, "Status Code is 200\n"
                      "Error: (28) Operation too slow. Less than 1 bytes/sec transferred the last 3 seconds\n");
   EXPECT_LE(took, 4.5);
+  server->taken();
+}
+
+// Every byte that comes counts against the stall time-out, header bytes too: a
+// header line at 4 bytes a second for 6 s, at net.timeout = 4, is no stall.
+TEST_F(EarlierFetch, AHeaderLineThatComesSlowlyIsNoStall) {
+  SettingsFor settings(scratch / "kestrelon.conf", "net.timeout = 4\n");
+  std::vector<std::string> pieces{"HTTP/1.1 200 OK\r\nX-Slow: "};
+  pieces.insert(pieces.end(), 24, "s");
+  pieces.push_back("\r\nContent-Length: 6\r\n\r\nhello\n");
+  server->answerInPieces("/slow-header", pieces, std::chrono::milliseconds(250));
+  Output got = call("\"" + server->base() + "/slow-header\"");
+  EXPECT_EQ(got.out, "[hello\n0]");
+  EXPECT_EQ(got.err, "Status Code is 200\n");
   server->taken();
 }
 

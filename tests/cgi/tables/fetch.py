@@ -74,6 +74,33 @@ def ended_within(seconds):
     return check
 
 
+def slow_header(connection):
+    """A header line at 4 bytes a second for 6 s, each byte well inside the case's time-out,
+    then the rest of the answer at once."""
+    connection.sendall(b"HTTP/1.1 200 OK\r\nX-Slow: ")
+    for _ in range(24):
+        time.sleep(0.25)
+        connection.sendall(b"s")
+    connection.sendall(b"\r\nContent-Length: 5\r\n\r\nhello")
+
+
+def drip(connection):
+    """A body of four bytes, one every 3 s: never silent for the case's time-out of 5 s."""
+    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\na")
+    for byte in b"bcd":
+        time.sleep(3)
+        connection.sendall(bytes([byte]))
+
+
+def silent(connection):
+    """Takes the request and never answers (for 8 s at most)."""
+    connection.settimeout(8)
+    try:
+        connection.recv(1)
+    except OSError:
+        pass
+
+
 def only_x(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -120,6 +147,9 @@ http.answers.update({
     "/to-missing": moved("HTTP/1.1 302 Found", B + "/notfound"),
     "/slow": stall,
     "/stall13": stall_after_13,
+    "/slow-header": slow_header,
+    "/drip": drip,
+    "/silent": silent,
     "/cut": cut,
     "/trickle": trickle,
     "/peek": peek,
@@ -313,6 +343,21 @@ CASES = [
                extra_facts=[CONF_FACT], files_in={"kestrelon.conf": "net.timeout = %d\n" % STALL_TIMEOUT},
                log=READ + ["(Error Internet %s/stall13 %s)" % (B, TOO_SLOW)], files={"a.txt": "0123456789abc"},
                requests=[head("/stall13")], also=let_go_within(STALL_TIMEOUT + 1.5)),
+    # Every byte that comes counts, header bytes too: slow is not silent.
+    fetch_case("a header line at 4 bytes a second for 6 s at net.timeout = 4: the page is saved",
+               '"%s/slow-header" "a.txt"' % B, 0, env=CONF, extra_facts=[CONF_FACT],
+               files_in={"kestrelon.conf": "net.timeout = 4\n"}, log=READ, files={"a.txt": "hello"},
+               requests=[head("/slow-header")]),
+    fetch_case("a body of a byte every 3 s at net.timeout = 5: the page is saved",
+               '"%s/drip" "a.txt"' % B, 0, env=CONF, extra_facts=[CONF_FACT],
+               files_in={"kestrelon.conf": "net.timeout = 5\n"}, log=READ, files={"a.txt": "abcd"},
+               requests=[head("/drip")]),
+    fetch_case("a server that never answers is cut net.timeout after the connection",
+               '"%s/silent" "a.txt"' % B, 2, fact="(Error Internet %s/silent Operation too slow. Less than 1 "
+               "bytes/sec transferred the last 1 seconds)" % B, env=CONF, extra_facts=[CONF_FACT],
+               files_in=SHORT_TIMEOUT, log=["b", "c", "d", "(Error Internet %s/silent Operation too slow. Less "
+                                            "than 1 bytes/sec transferred the last 1 seconds)" % B],
+               files={"a.txt": ""}, requests=[head("/silent")]),
     *[Case("libcurl that cannot be opened for want of descriptors: the log gives the system's reason",
            GET("prog_name=r.clp"),
            {"r.clp": "(defrule r => %s)\n(defrule show (declare (salience -1000)) => (facts))\n"

@@ -5,11 +5,12 @@ import re
 
 from cgicase import FOOTER, GET, HEADER, Case, error_section
 from enginetext import halted, missing_function, not_text_message
-from peers import DeafPeer, TcpSink, free_port
+from peers import BurstyReader, DeafPeer, TcpSink, free_port
 
 sink = TcpSink()
 resetting = TcpSink(reset_after_first=True)
 deaf = DeafPeer()
+bursty = BurstyReader()
 NOBODY = free_port()
 SINK = '"127.0.0.1" %d' % sink.port
 
@@ -38,6 +39,13 @@ WAIT = "(bind ?until (+ (time) %g)) (while (< (time) ?until) do (+ 1 1))"
 
 CONNECT_FAILED = "Error connecting socket to 127.0.0.1 at port %d"
 SEND_TIMEOUT = 2
+# Ten megabytes in the longest texts, each starting with its number so that the order
+# shows, to a peer that takes 256 KiB and then pauses a second, again and again: slow,
+# but never silent for a quarter of net.timeout.
+PAD = "abcdefghijklmnopqrstuvwxyz" * 40
+PIECES = 10250
+BURSTY_TIMEOUT = 4
+STREAM = b"".join(("%d:%s" % (i, PAD))[:1023].encode() for i in range(1, PIECES + 1))
 
 CASES = [
     socket_case("texts go out as their bytes alone, an empty one as nothing",
@@ -104,6 +112,13 @@ CASES = [
          builds="current", after=deaf.ended_within(3 * SEND_TIMEOUT),
          stdout_re="^%s(?:%s)+done\n%s$" % (re.escape(HEADER), re.escape(error_section("Error occurred during send")),
                                           re.escape(FOOTER))),
+    Case("10 MB to a peer that reads 256 KiB a second in bursts: every byte, in order, no error",
+         GET("prog_name=r.clp", KESTRELON_CONF="{work}/kestrelon.conf"),
+         {"r.clp": '(defrule r => (StartSocket "127.0.0.1" %d) (bind ?pad "%s") (loop-for-count (?i 1 %d) '
+                   '(SendSocket (sub-string 1 1023 (str-cat ?i ":" ?pad)))) (printout wclips "done" crlf))\n'
+                   % (bursty.port, PAD, PIECES),
+          "kestrelon.conf": "net.timeout = %d\n" % BURSTY_TIMEOUT},
+         builds="current", stdout=HEADER + "done\n" + FOOTER, log="", after=bursty.expect(STREAM, within=120)),
     socket_case("a host name that does not resolve ends the request with status 4",
                 '(StartSocket "nowhere.invalid" 80) (SendSocket "a")', errors=["Could not get IP address!"],
                 status=4),
