@@ -6,15 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/curl/curl.h"
 
@@ -30,35 +27,57 @@ struct Upload {
   bool ended = false;  // the whole text was handed over
   Clock::time_point deadline;  // of the whole send
   // The name look-up and the TCP connection end by this time, together.
-  Clock::time_point connectDeadline;
-  bool lookedUp = false;     // a connection to the server's address was begun
+  Clock::time_point started, connectDeadline;
+  bool lookedUp = false;     // a connection to one of the server's addresses was begun
   bool lookupLate = false;   // the look-up was given up at connectDeadline
   bool connectLate = false;  // the connection was given up at connectDeadline
   // A TLS handshake waits for the server's reply like a command does, and for
   // as long: replyWait from the connection, or from the start of TLS after it.
   std::chrono::seconds replyWait{30};
-  std::optional<Clock::time_point> connectedAt, tlsBegunAt;
+  std::optional<Clock::time_point> tlsBegunAt;
   const CurlLibrary *calls = nullptr;
   CURL *curl = nullptr;
 
+  // When a phase of the send ended (CURLINFO_CONNECT_TIME_T: the TCP
+  // connection; CURLINFO_APPCONNECT_TIME_T: the TLS handshake); none before.
+  std::optional<Clock::time_point> phaseEnded(CURLINFO phase) const {
+    curl_off_t microseconds = 0;
+    if (calls->easy_getinfo(curl, phase, &microseconds) != CURLE_OK || microseconds <= 0) return std::nullopt;
+    return started + std::chrono::microseconds(microseconds);
+  }
+
+  bool connectionLate(Clock::time_point now) const {
+    return now >= connectDeadline && !phaseEnded(CURLINFO_CONNECT_TIME_T);
+  }
+
   bool handshakeLate(Clock::time_point now) const {
-    if (!connectedAt || !tlsBegunAt || now < std::max(*connectedAt, *tlsBegunAt) + replyWait) return false;
-    curl_off_t handshaken = 0;
-    return calls->easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshaken) == CURLE_OK && handshaken == 0;
+    std::optional<Clock::time_point> connected = phaseEnded(CURLINFO_CONNECT_TIME_T);
+    if (!connected || !tlsBegunAt || now < std::max(*connected, *tlsBegunAt) + replyWait) return false;
+    return !phaseEnded(CURLINFO_APPCONNECT_TIME_T);
   }
 };
 
-// libcurl bounds the wait for the reply to the final "." by the reply time-out
-// alone, not by the whole send's, and a TLS handshake by its connect time-out
-// alone, which is the whole send's here (see connectWithin); its blocking wait
-// still reports progress about once a second (every quarter second while a name
-// is looked up), and that is where a send past its deadline, a look-up past the
-// connection's or a handshake past the reply time-out is ended.
+// libcurl counts an SMTP server's greeting, and every reply before the message,
+// into its connection time, so its connect time-out would cut a server that
+// delays its greeting (as some do on purpose): that time-out is the whole
+// send's here, and the look-up and the TCP connection are held to
+// net.connect_timeout by this check instead. libcurl still makes the
+// connection, so a server of several addresses is tried address by address,
+// one family after the other when the first does not answer (as a name with an
+// IPv6 address that goes nowhere needs). libcurl bounds the wait for the reply
+// to the final "." by the reply time-out alone, not by the whole send's, and a
+// TLS handshake by its connect time-out alone. Its blocking wait reports
+// progress at least once a second (every quarter second while a name is looked
+// up), and that is where a send past its deadline, a look-up or connection past
+// theirs, or a handshake past the reply time-out is ended.
 int checkDeadline(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   Upload *upload = static_cast<Upload *>(userData);
   auto now = Clock::now();
-  if (!upload->lookedUp && now >= upload->connectDeadline) upload->lookupLate = true;
-  return now > upload->deadline || upload->lookupLate || upload->handshakeLate(now) ? 1 : 0;
+  if (upload->connectionLate(now)) {
+    (upload->lookedUp ? upload->connectLate : upload->lookupLate) = true;
+    return 1;
+  }
+  return now > upload->deadline || upload->handshakeLate(now) ? 1 : 0;
 }
 
 // Called as libcurl starts TLS on the connection (at once for smtps, after the
@@ -68,45 +87,13 @@ CURLcode noteTlsBegun(CURL *, void *, void *userData) {
   return CURLE_OK;
 }
 
-// libcurl counts an SMTP server's greeting, and every reply before the message,
-// into its connection time, so its connect time-out would cut a server that
-// delays its greeting (as some do on purpose). The TCP connection is therefore
-// made here, within what is left of net.connect_timeout, and handed to libcurl
-// connected; its own connect time-out is then only the whole send's. A
-// connection that fails gives no socket, which libcurl takes as a failed connect.
-curl_socket_t connectWithin(void *userData, curlsocktype, curl_sockaddr *address) {
-  Upload *upload = static_cast<Upload *>(userData);
-  upload->lookedUp = true;
-  if (Clock::now() >= upload->connectDeadline) {
-    upload->lookupLate = true;
-    return CURL_SOCKET_BAD;
-  }
-  int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->protocol);
-  if (socket < 0) return CURL_SOCKET_BAD;
-  bool connected = connect(socket, &address->addr, address->addrlen) == 0;
-  if (!connected && errno == EINPROGRESS) {
-    using namespace std::chrono;
-    pollfd waiting{socket, POLLOUT, 0};
-    int ready = 0;
-    for (;;) {
-      auto left = ceil<milliseconds>(upload->connectDeadline - Clock::now());
-      ready = poll(&waiting, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-      if (ready >= 0 || errno != EINTR) break;
-    }
-    int error = 0;
-    socklen_t size = sizeof error;
-    connected = ready > 0 && getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-    upload->connectLate = ready == 0;
-  }
-  if (connected) {
-    upload->connectedAt = Clock::now();
-    return socket;
-  }
-  close(socket);
-  return CURL_SOCKET_BAD;
+// Makes the socket of each connection libcurl begins, as libcurl itself would,
+// noting that the name was looked up: a connection given up after this is a
+// server that did not answer, before it a name that did not resolve.
+curl_socket_t openSocket(void *userData, curlsocktype, curl_sockaddr *address) {
+  static_cast<Upload *>(userData)->lookedUp = true;
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
-
-int alreadyConnected(void *, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
 
 size_t readUpload(char *buffer, size_t size, size_t count, void *userData) {
   Upload *upload = static_cast<Upload *>(userData);
@@ -162,10 +149,10 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   long replyWait = settings::seconds(values, "net.timeout", 30);
   Upload upload;
   upload.text = &text;
-  auto started = Clock::now();
-  upload.deadline = started + std::chrono::seconds(total);
+  upload.started = Clock::now();
+  upload.deadline = upload.started + std::chrono::seconds(total);
   auto connectWait = std::chrono::seconds(settings::seconds(values, "net.connect_timeout", 10));
-  upload.connectDeadline = std::min(upload.deadline, started + connectWait);
+  upload.connectDeadline = std::min(upload.deadline, upload.started + connectWait);
   upload.replyWait = std::chrono::seconds(replyWait);
   upload.calls = calls;
   upload.curl = curl;
@@ -181,9 +168,8 @@ Outcome send(const settings::Values &values, const std::string &from, const std:
   calls->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   calls->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   leaveLateLookups(*calls, curl);
-  calls->easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, connectWithin);
+  calls->easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
   calls->easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &upload);
-  calls->easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, alreadyConnected);
   calls->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, total);
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   calls->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, replyWait);

@@ -85,9 +85,10 @@ def matches(template, text):
     return re.fullmatch(pattern, text) is not None
 
 
-def in_namespace(resolv, command):
+def in_namespace(resolv, command, target="/etc/resolv.conf"):
+    """The command in a mount namespace of its own where the file resolv stands at target."""
     return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-            'mount --bind "$1" /etc/resolv.conf && shift && exec "$@"', "sh", resolv] + command
+            'mount --bind "$1" "$2" && shift 2 && exec "$@"', "sh", resolv, target] + command
 
 
 def timed_run(command, work, env):
