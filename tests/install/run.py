@@ -174,6 +174,9 @@ AFTER_NAME = ["", "/", "/.", "//", "/x.gif", "%2f", ";x"]
 # Texts that only a private file's content holds.
 PRIVATE_TEXTS = ["not for visitors", "not-for-visitors", "defrule", "No program found", "SQLite format 3",
                  "CREATE TABLE", "\x7fELF"]
+# Files of the document root whose endings the programs' directory refuses.
+SITE_FILES = {"robots.txt": "User-agent: *\nDisallow: /cgi-bin/\n",
+              ".well-known/security.txt": "Contact: mailto:security@example.org\n"}
 # The settings file's line that only it holds.
 SECRET_SETTING = "mail.password = not-for-visitors\n"
 
@@ -277,7 +280,8 @@ def check_site(checks, server, base, cgi):
     the chart and the shop's basket are drawn beside the programs and served,
     a page is fetched into a file there, the log is written there, the files
     that must stay as installed stay so, and every private file there is
-    refused, in each case of its name and with each path after it."""
+    refused, in each case of its name and with each path after it, while the
+    rest of the site keeps its robots.txt."""
     for program in ("kestrelon", "kestrelon3"):
         url = "%s/cgi-bin/%s" % (base, program)
         status, headers, body = fetch(url + "?prog_name=hello.clp&name=Ada")
@@ -348,6 +352,16 @@ def check_site(checks, server, base, cgi):
                 leaked = [text for text in PRIVATE_TEXTS if text in body]
                 checks.expect(status in (403, 404) and not leaked,
                               "%s: %s was served with status %d %r" % (server, spelling + after, status, leaked))
+    # A ".txt" is refused in the programs' directory alone: the document root's
+    # own (a robots.txt) is served.
+    www = site_root(os.path.dirname(os.path.dirname(os.path.dirname(cgi))))
+    for name, text in SITE_FILES.items():
+        os.makedirs(os.path.dirname(os.path.join(www, name)), exist_ok=True)
+        with open(os.path.join(www, name), "w") as f:
+            f.write(text)
+        status, _, body = fetch(base + "/" + name)
+        checks.expect(status == 200 and body == text,
+                      "%s: the site's own /%s answered %d: %r" % (server, name, status, body[:200]))
 
 
 # The log line of a request without a program name, and the line the earlier
