@@ -110,31 +110,26 @@ def main():
         if order[:1] != ["::1"] or "127.0.0.1" not in order:
             print("SKIP mail_addresses: the name's addresses do not come as ::1, then 127.0.0.1: %r" % order)
             return SKIPPED
+        peer, silent = SmtpPeer(), Unanswered()
+        # name, the server on 127.0.0.1 (on ::1 the same port never answers), page,
+        # log, the seconds the request may take
+        cases = [("the first address never answers: the mail goes to the second", peer,
+                  HEADER + "[1]" + FOOTER, "", CONNECT_TIMEOUT - 1),
+                 ("neither address answers: 0 within net.connect_timeout", silent,
+                  HEADER + "[0]" + FOOTER, NOT_SENT + "the mail server did not answer in time\n",
+                  CONNECT_TIMEOUT + SLACK)]
         failures = []
-
-        peer = SmtpPeer()
-        nowhere = unanswered_on_ipv6(peer.port)
-        if nowhere is None:
-            print("SKIP mail_addresses: no IPv6 loopback here")
-            return SKIPPED
-        held += nowhere
-        done, took, log = run_case(program, hosts, scratch, peer.port)
-        failures += check("the first address never answers: the mail goes to the second", done, took, log,
-                          HEADER + "[1]" + FOOTER, "", CONNECT_TIMEOUT - 1)
+        for name, server, page, want_log, bound in cases:
+            nowhere = unanswered_on_ipv6(server.port)
+            if nowhere is None:
+                print("SKIP mail_addresses: no IPv6 loopback here")
+                return SKIPPED
+            held += nowhere
+            done, took, log = run_case(program, hosts, scratch, server.port)
+            failures += check(name, done, took, log, page, want_log, bound)
         if not any("RCPT TO:<ann@example.org>" in session["commands"] for session in peer.sessions):
             failures.append("the server on 127.0.0.1 took no mail: %r" % peer.sessions)
             print("  " + failures[-1])
-
-        silent = Unanswered()
-        nowhere = unanswered_on_ipv6(silent.port)
-        if nowhere is None:
-            print("SKIP mail_addresses: no IPv6 loopback here")
-            return SKIPPED
-        held += nowhere
-        done, took, log = run_case(program, hosts, scratch, silent.port)
-        failures += check("neither address answers: 0 within net.connect_timeout", done, took, log,
-                          HEADER + "[0]" + FOOTER, NOT_SENT + "the mail server did not answer in time\n",
-                          CONNECT_TIMEOUT + SLACK)
         return 1 if failures else 0
     finally:
         for s in held:
