@@ -26,8 +26,9 @@ struct Upload {
   size_t at = 0;
   bool ended = false;  // the whole text was handed over
   Clock::time_point deadline;  // of the whole send
+  Clock::time_point started;  // of the send, which libcurl's phase times count from
   // The name look-up and the TCP connection end by this time, together.
-  Clock::time_point started, connectDeadline;
+  Clock::time_point connectDeadline;
   bool lookedUp = false;     // a connection to one of the server's addresses was begun
   bool lookupLate = false;   // the look-up was given up at connectDeadline
   bool connectLate = false;  // the connection was given up at connectDeadline
